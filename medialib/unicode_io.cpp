@@ -1,0 +1,164 @@
+#include "medialib/unicode_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "medialib/ffmpeg.h"
+
+namespace vexmora {
+
+namespace {
+
+constexpr int IOBufferSize = 32768;
+
+// The library's byte I/O over one of our file handles.
+int ReadPacket(void* opaque, uint8_t* buffer, int size) {
+  const int count = UnicodeRead(*static_cast<TUnicodeContext*>(opaque), buffer, size);
+  if (count < 0) return AVERROR(EIO);
+  return count == 0 ? AVERROR_EOF : count;
+}
+
+int WritePacket(void* opaque, uint8_t* buffer, int size) {
+  const int count = UnicodeWrite(*static_cast<TUnicodeContext*>(opaque), buffer, size);
+  return count < 0 ? AVERROR(EIO) : count;
+}
+
+int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
+  const int64_t position =
+      UnicodeSeek(*static_cast<TUnicodeContext*>(opaque), offset, whence & ~AVSEEK_FORCE);
+  return position < 0 ? AVERROR(EIO) : position;
+}
+
+// Builds an I/O context over a file opened with the unicode operations.
+int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags) {
+  auto context = std::make_unique<TUnicodeContext>();
+  if (UnicodeOpen(*context, url, flags) != 0) return AVERROR(ENOENT);
+
+  auto* buffer = static_cast<uint8_t*>(av_malloc(IOBufferSize));
+  const bool writing = flags == UnicodeWriteOnly || flags == UnicodeReadWrite;
+  AVIOContext* created =
+      buffer == nullptr
+          ? nullptr
+          : avio_alloc_context(buffer, IOBufferSize, writing ? 1 : 0, context.get(), ReadPacket,
+                               writing ? WritePacket : nullptr, SeekPacket);
+  if (created == nullptr) {
+    av_free(buffer);
+    UnicodeClose(*context);
+    return AVERROR(ENOMEM);
+  }
+  created->seekable = AVIO_SEEKABLE_NORMAL;
+  context.release();  // now owned by the I/O context, freed in CloseUnicodeIO
+  *io = created;
+  return 0;
+}
+
+void CloseUnicodeIO(AVIOContext** io) {
+  if (*io == nullptr) return;
+  avio_flush(*io);
+  auto* context = static_cast<TUnicodeContext*>((*io)->opaque);
+  av_freep(&(*io)->buffer);
+  avio_context_free(io);
+  std::unique_ptr<TUnicodeContext> owned(context);
+  if (owned) UnicodeClose(*owned);
+}
+
+}  // namespace
+
+bool IsUnicodeURL(const std::string& url) {
+  const std::string prefix = UnicodeURLPrefix;
+  return url.size() >= prefix.size() + 1 && url.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string NameToURL(const std::string& name) { return name; }
+
+std::string URLToName(const std::string& url) {
+  if (!IsUnicodeURL(url)) return url;
+  return url.substr(std::string(UnicodeURLPrefix).size());
+}
+
+int UnicodeOpen(TUnicodeContext& context, const std::string& url, int flags) {
+  const std::string name = URLToName(url);
+  int mode = O_RDONLY;
+  if (flags == UnicodeReadWrite)
+    mode = O_RDWR | O_CREAT | O_TRUNC;
+  else if (flags == UnicodeWriteOnly)
+    mode = O_WRONLY | O_CREAT | O_TRUNC;
+  const int handle = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
+  if (handle < 0) return -2;
+  context.Handle = handle;
+  return 0;
+}
+
+int UnicodeRead(TUnicodeContext& context, uint8_t* buffer, int size) {
+  const ssize_t count = ::read(context.Handle, buffer, static_cast<size_t>(size));
+  return count < 0 ? -1 : static_cast<int>(count);
+}
+
+int UnicodeWrite(TUnicodeContext& context, const uint8_t* buffer, int size) {
+  const ssize_t count = ::write(context.Handle, buffer, static_cast<size_t>(size));
+  return count < 0 ? -1 : static_cast<int>(count);
+}
+
+int64_t UnicodeSeek(TUnicodeContext& context, int64_t position, int whence) {
+  if (whence == UnicodeSeekSize) {
+    struct stat info {};
+    return ::fstat(context.Handle, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+  }
+  const off_t result = ::lseek(context.Handle, position, whence);
+  return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+int UnicodeClose(TUnicodeContext& context) {
+  const int result = context.Handle >= 0 ? ::close(context.Handle) : 0;
+  context.Handle = -1;
+  return result;
+}
+
+int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
+                  AVDictionary** options) {
+  if (!IsUnicodeURL(url)) return avformat_open_input(context, url.c_str(), format, options);
+
+  AVFormatContext* input = *context != nullptr ? *context : avformat_alloc_context();
+  if (input == nullptr) return AVERROR(ENOMEM);
+  AVIOContext* io = nullptr;
+  const int opened = OpenUnicodeIO(&io, url, 0);
+  if (opened < 0) {
+    avformat_free_context(input);
+    *context = nullptr;
+    return opened;
+  }
+  input->pb = io;
+  input->flags |= AVFMT_FLAG_CUSTOM_IO;
+  *context = input;
+  // On failure the library frees the context but leaves a custom I/O to us.
+  const int result = avformat_open_input(context, URLToName(url).c_str(), format, options);
+  if (result < 0) CloseUnicodeIO(&io);
+  return result;
+}
+
+void CloseInputFile(AVFormatContext** context) {
+  if (*context == nullptr) return;
+  AVIOContext* io = ((*context)->flags & AVFMT_FLAG_CUSTOM_IO) != 0 ? (*context)->pb : nullptr;
+  avformat_close_input(context);
+  CloseUnicodeIO(&io);
+}
+
+int OpenOutputFile(AVFormatContext* context, const std::string& url) {
+  if (!IsUnicodeURL(url)) return avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE);
+  const int result = OpenUnicodeIO(&context->pb, url, UnicodeWriteOnly);
+  if (result == 0) context->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return result;
+}
+
+void CloseOutputFile(AVFormatContext* context) {
+  if ((context->flags & AVFMT_FLAG_CUSTOM_IO) != 0)
+    CloseUnicodeIO(&context->pb);
+  else
+    avio_closep(&context->pb);
+}
+
+}  // namespace vexmora

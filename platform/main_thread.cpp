@@ -1,0 +1,128 @@
+#include "platform/main_thread.h"
+
+#include <exception>
+
+namespace vexmora {
+
+namespace {
+
+// Captured during static initialisation, which runs in the process's first thread.
+const std::thread::id gProcessMainThread = std::this_thread::get_id();
+
+std::mutex gPumpLock;
+std::function<void()> gPumpExtension;
+
+}  // namespace
+
+struct TMainThreadDispatcher::TPendingCall {
+  std::function<void()> Call;
+  std::exception_ptr Error;
+  bool Done = false;
+  std::mutex Lock;
+  std::condition_variable Finished;
+
+  void Run() {
+    try {
+      Call();
+    } catch (...) {
+      Error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> guard(Lock);
+    Done = true;
+    Finished.notify_all();
+  }
+
+  void WaitDone() {
+    std::unique_lock<std::mutex> guard(Lock);
+    Finished.wait(guard, [this] { return Done; });
+  }
+};
+
+TMainThreadDispatcher::TMainThreadDispatcher() : FMainThreadId(gProcessMainThread) {}
+
+TMainThreadDispatcher& TMainThreadDispatcher::Instance() {
+  static TMainThreadDispatcher instance;
+  return instance;
+}
+
+bool TMainThreadDispatcher::IsMainThread() const {
+  return std::this_thread::get_id() == FMainThreadId;
+}
+
+void TMainThreadDispatcher::SetMainThread(std::thread::id id) { FMainThreadId = id; }
+
+void TMainThreadDispatcher::SetWakeUpHandler(std::function<void()> handler) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FWakeUp = std::move(handler);
+}
+
+void TMainThreadDispatcher::SyncCall(const std::function<void()>& call) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  auto pending = std::make_shared<TPendingCall>();
+  pending->Call = call;
+  std::function<void()> wakeUp;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FQueue.push_back(pending);
+    wakeUp = FWakeUp;
+  }
+  FQueued.notify_all();
+  if (wakeUp) wakeUp();
+  pending->WaitDone();
+  if (pending->Error) std::rethrow_exception(pending->Error);
+}
+
+std::shared_ptr<TMainThreadDispatcher::TPendingCall> TMainThreadDispatcher::TakeNext() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FQueue.empty()) return nullptr;
+  auto next = FQueue.front();
+  FQueue.pop_front();
+  return next;
+}
+
+int TMainThreadDispatcher::ProcessPending() {
+  int count = 0;
+  while (auto pending = TakeNext()) {
+    pending->Run();
+    ++count;
+  }
+  return count;
+}
+
+int TMainThreadDispatcher::WaitAndProcess(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock<std::mutex> guard(FLock);
+    FQueued.wait_for(guard, timeout, [this] { return !FQueue.empty(); });
+  }
+  return ProcessPending();
+}
+
+void TMainThreadDispatcher::WaitUntil(const std::function<bool()>& done,
+                                      std::chrono::milliseconds poll) {
+  ProcessPending();
+  while (!done()) WaitAndProcess(poll);
+}
+
+void SyncCall(const std::function<void()>& call) {
+  TMainThreadDispatcher::Instance().SyncCall(call);
+}
+
+void SetMessagePumpExtension(std::function<void()> pump) {
+  std::lock_guard<std::mutex> guard(gPumpLock);
+  gPumpExtension = std::move(pump);
+}
+
+void ProcessMessages() {
+  TMainThreadDispatcher::Instance().ProcessPending();
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> guard(gPumpLock);
+    pump = gPumpExtension;
+  }
+  if (pump) pump();
+}
+
+}  // namespace vexmora

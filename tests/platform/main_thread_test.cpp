@@ -1,0 +1,111 @@
+#include "platform/main_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vexmora {
+namespace {
+
+TEST(MainThreadDispatcher, TestThreadIsTheMainThread) {
+  EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
+  bool workerIsMain = true;
+  std::thread([&] { workerIsMain = TMainThreadDispatcher::Instance().IsMainThread(); }).join();
+  EXPECT_FALSE(workerIsMain);
+}
+
+TEST(MainThreadDispatcher, SyncCallFromMainThreadRunsAtOnce) {
+  int calls = 0;
+  SyncCall([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(TMainThreadDispatcher::Instance().ProcessPending(), 0);
+}
+
+// Workers block in SyncCall until the main thread, waiting for them, has run
+// their calls; every call runs in the main thread and exactly once.
+TEST(MainThreadDispatcher, WorkersBlockUntilTheWaitingMainThreadRanTheirCalls) {
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  const auto mainId = std::this_thread::get_id();
+  constexpr int Workers = 4;
+  constexpr int CallsPerWorker = 25;
+  std::atomic<int> finishedWorkers{0};
+  std::atomic<int> callsInMain{0};
+  std::atomic<int> callsElsewhere{0};
+
+  std::vector<std::thread> workers;
+  for (int w = 0; w < Workers; ++w) {
+    workers.emplace_back([&] {
+      for (int i = 0; i < CallsPerWorker; ++i) {
+        bool ran = false;
+        SyncCall([&] {
+          (std::this_thread::get_id() == mainId ? callsInMain : callsElsewhere)++;
+          ran = true;
+        });
+        // The call has finished before SyncCall returns.
+        if (!ran) callsElsewhere += 1000;
+      }
+      ++finishedWorkers;
+    });
+  }
+  dispatcher.WaitUntil([&] { return finishedWorkers == Workers; });
+  for (auto& worker : workers) worker.join();
+
+  EXPECT_EQ(callsInMain, Workers * CallsPerWorker);
+  EXPECT_EQ(callsElsewhere, 0);
+}
+
+TEST(MainThreadDispatcher, ExceptionOfTheCallReachesTheWorker) {
+  std::atomic<bool> done{false};
+  std::string caught;
+  std::thread worker([&] {
+    try {
+      SyncCall([] { throw std::runtime_error("handler failed"); });
+    } catch (const std::runtime_error& error) {
+      caught = error.what();
+    }
+    done = true;
+  });
+  TMainThreadDispatcher::Instance().WaitUntil([&] { return done.load(); });
+  worker.join();
+  EXPECT_EQ(caught, "handler failed");
+}
+
+TEST(MainThreadDispatcher, WakeUpHandlerHearsOfQueuedCalls) {
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  std::atomic<int> wakeUps{0};
+  dispatcher.SetWakeUpHandler([&] { ++wakeUps; });
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    SyncCall([] {});
+    done = true;
+  });
+  dispatcher.WaitUntil([&] { return done.load(); });
+  worker.join();
+  dispatcher.SetWakeUpHandler(nullptr);
+  EXPECT_EQ(wakeUps, 1);
+}
+
+TEST(MainThreadDispatcher, ProcessMessagesServesQueueAndPumpExtension) {
+  std::atomic<bool> queued{false};
+  std::atomic<bool> ran{false};
+  int pumped = 0;
+  SetMessagePumpExtension([&] { ++pumped; });
+  std::thread worker([&] {
+    queued = true;
+    SyncCall([&] { ran = true; });
+  });
+  while (!ran) {
+    if (queued) ProcessMessages();
+    std::this_thread::yield();
+  }
+  worker.join();
+  SetMessagePumpExtension(nullptr);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(pumped, 1);
+}
+
+}  // namespace
+}  // namespace vexmora
