@@ -10,6 +10,7 @@
 
 #include "medialib/ffmpeg.h"
 #include "platform/main_thread.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
@@ -21,13 +22,6 @@ void AVLogCallback(void* context, int level, const char* format, va_list args) {
   TFFLogger::Instance().LibraryMessage(context, level, format, args);
 }
 
-std::string LowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return text;
-}
-
 int ParseLibraryLevel(const std::string& arg) {
   static const std::array<std::pair<const char*, int>, 8> names{{{"quiet", -8},
                                                                  {"panic", 0},
@@ -37,7 +31,7 @@ int ParseLibraryLevel(const std::string& arg) {
                                                                  {"info", 32},
                                                                  {"verbose", 40},
                                                                  {"debug", 48}}};
-  const std::string lowered = LowerAscii(arg);
+  const std::string lowered = LowerText(arg);
   for (const auto& [name, level] : names)
     if (lowered == name) return level;
   size_t used = 0;

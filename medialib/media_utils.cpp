@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "medialib/ffmpeg.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
@@ -25,13 +26,6 @@ std::string Printf(const char* pattern, ...) {
   std::vsnprintf(buffer, sizeof(buffer), pattern, args);
   va_end(args);
   return buffer;
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 // Puts `value` in place of "%s" and turns "%%" into "%".
@@ -98,11 +92,11 @@ std::string TagDescription(uint32_t tag) {
 std::string DescribeCodec(AVCodecID id, bool encoder, const char* contextName, uint32_t tag) {
   const AVCodec* codec = encoder ? avcodec_find_encoder(id) : avcodec_find_decoder(id);
   if (codec != nullptr) {
-    const std::string longName = Trim(codec->long_name != nullptr ? codec->long_name : "");
+    const std::string longName = TrimText(codec->long_name != nullptr ? codec->long_name : "");
     return longName.empty() ? std::string(codec->name) : Printf("%s(%s)", codec->name, longName.c_str());
   }
   if (id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
-  if (contextName != nullptr && *contextName != '\0') return Trim(std::string(contextName).substr(0, 32));
+  if (contextName != nullptr && *contextName != '\0') return TrimText(std::string(contextName).substr(0, 32));
   return TagDescription(tag);
 }
 

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ff_options.h"
+#include "engine/task_settings.h"
+#include "medialib/ffmpeg.h"
+
+namespace vexmora {
+
+// Frame-hook modules are attached by the component; the engine hands it the
+// split arguments of a "vhook" option and learns whether the hook was added.
+using TAddVideoHook = std::function<bool(const std::vector<std::string>& arguments)>;
+
+// One conversion task: its inputs, its output and the settings that say how
+// the inputs become the output. The settings behave like a transcoder's
+// argument list read from left to right: adding an input consumes the
+// input-side settings, adding an output the output-side ones.
+class TCustomFFmpeg : public TTaskSettings {
+ public:
+  TCustomFFmpeg();
+  virtual ~TCustomFFmpeg();
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // Frees what a previous task left and restores every default.
+  void ResetTask();
+
+  // Setting operations.
+  void SetFormat(const std::string& name);
+  void SetVerbose(int value) { Fverbose = value; }
+  void SetFrameRate(const std::string& rate);
+  void SetFrameSize(const std::string& size);
+  void SetAspectRatio(const std::string& aspect);
+  void SetPixelFormat(const std::string& name);
+  void SetAudioSampleFormat(const std::string& name);
+  void SetCropTop(int value);
+  void SetCropBottom(int value);
+  void SetCropLeft(int value);
+  void SetCropRight(int value);
+  void SetPadTop(int value);
+  void SetPadBottom(int value);
+  void SetPadLeft(int value);
+  void SetPadRight(int value);
+  void SetPadColor(int color);
+  void SetQScale(float value);
+  void SetAudioSampleRate(int value);
+  void SetAudioChannels(int value);
+  void SetVideoCodec(const std::string& name);
+  void SetAudioCodec(const std::string& name);
+  void SetSubtitleCodec(const std::string& name);
+  void SetVideoTag(const std::string& tag);
+  void SetAudioTag(const std::string& tag);
+  void SetSubtitleTag(const std::string& tag);
+  void SetVideoFilters(const std::string& filters);
+  void SetVideoStandard(const std::string& standard) { Fvideo_standard = standard; }
+  void SetRecordingTime(int64_t microseconds);
+  void SetStartTime(int64_t microseconds);
+  void SetProgramId(int value);
+  void SetAudioVolume(int value);
+  void SetAudioSyncMethod(int value) { Faudio_sync_method = value; }
+  void SetVideoSyncMethod(int value) { Fvideo_sync_method = value; }
+  void SetMuxMaxDelay(float seconds);
+  void SetMuxPreload(float seconds);
+  void SetPass(int value);
+  bool SetLibraryOption(const std::string& name, const std::string& value);
+  bool SetLibraryOptionInt(const std::string& name, int value);
+  bool SetBitrate(const std::string& name, const std::string& value);
+  void AddMetadata(const std::string& key, const std::string& value);
+  void AddMetadata(const std::string& keyAndValue);
+  void SetPostHooks(TPostHooks hooks);
+
+  // Text options, target and encoder presets.
+  void SetOption(const std::string& name, const std::string& value);
+  void SetTarget(const std::string& type, const std::string& norm, const std::string& defaultNorm);
+  void ApplyPreset(const std::string& optionName, const std::string& preset);
+  void AddStreamMap(const std::string& value);
+  void AddMetaDataMap(const std::string& value);
+  void SetInputTimestampScale(const std::string& value);
+  void SetIntraMatrix(const std::string& value);
+  void SetInterMatrix(const std::string& value);
+  void AddVideoHook(const std::string& value);
+  void AddBitstreamFilter(const std::string& optionName, const std::string& value);
+  void SetVideoStatsFile(const std::string& optionName, const std::string& value);
+
+  // Adds one more stream of the type to the last output ("newvideo" etc.).
+  virtual void AddNewOutputStream(AVMediaType type);
+
+  // The library options recorded for this task; none before `ResetTask`.
+  TFFOptions* Options() const { return FOptions.get(); }
+  TEncoderNames EncoderNames() const;
+
+  // Where the component attaches frame-hook modules.
+  TAddVideoHook OnAddVideoHook;
+
+  // Folder of the program file, with its trailing separator; the default
+  // place of the video statistics file.
+  std::string ProgramFolder;
+
+  int Fnb_input_files = 0;
+  int Fnb_output_files = 0;
+
+ protected:
+  void RestoreDefaults();
+  // Frees the library templates, codec names and everything else a task
+  // keeps between its settings and its end.
+  virtual void CleanupTask();
+  // Video streams of the inputs added so far, for the norm detection of the
+  // target presets.
+  virtual std::vector<AVRational> InputVideoFrameRates() const { return {}; }
+
+ private:
+  void SetCrop(int value, int& band, int& dimension, bool vertical);
+  void SetTag(const std::string& tag, uint32_t& field, const char* kind);
+  void SetCodecName(const std::string& name, std::string& field, bool& copyFlag);
+  void SetQuantMatrix(const std::string& value, std::optional<TQuantMatrix>& matrix);
+  void ApplyTargetType(const std::string& type, int norm);
+  int DetectNorm(const std::string& norm, const std::string& defaultNorm);
+  void ApplyPresetText(const std::string& name, const std::string& text, bool builtIn);
+
+  std::unique_ptr<TFFOptions> FOptions;
+};
+
+}  // namespace vexmora

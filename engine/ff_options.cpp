@@ -1,0 +1,195 @@
+#include "engine/ff_options.h"
+
+#include "platform/text_utils.h"
+
+namespace vexmora {
+
+namespace {
+
+constexpr AVMediaType TemplateTypes[TFFOptions::CodecTemplateCount] = {
+    AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_DATA, AVMEDIA_TYPE_SUBTITLE,
+    AVMEDIA_TYPE_ATTACHMENT};
+// Option flags a generic codec option must carry to be set on each template.
+constexpr int TemplateMasks[TFFOptions::CodecTemplateCount] = {
+    AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM, 0, AV_OPT_FLAG_SUBTITLE_PARAM, 0};
+
+constexpr int TargetFlags[] = {
+    AV_OPT_FLAG_DECODING_PARAM,
+    AV_OPT_FLAG_ENCODING_PARAM,
+    AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM,
+    AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM,
+    AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
+    AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
+    AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
+};
+
+int TemplateIndex(AVMediaType type) {
+  for (int i = 0; i < TFFOptions::CodecTemplateCount; ++i)
+    if (TemplateTypes[i] == type) return i;
+  return 0;
+}
+
+const AVOption* FindOption(void* object, const std::string& name, int flags) {
+  return object != nullptr ? av_opt_find(object, name.c_str(), nullptr, flags, 0) : nullptr;
+}
+
+// Sets one option; a refused value is reported through the library's log.
+bool SetOption(void* object, const std::string& name, const std::string& value) {
+  if (av_opt_set(object, name.c_str(), value.c_str(), 0) >= 0) return true;
+  av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(),
+         name.c_str());
+  return false;
+}
+
+}  // namespace
+
+TFFOptions::TFFOptions(int swsFlags) {
+  for (int i = 0; i < CodecTemplateCount; ++i) {
+    FCodecTemplates[i] = avcodec_alloc_context3(nullptr);
+    if (FCodecTemplates[i] != nullptr) FCodecTemplates[i]->codec_type = TemplateTypes[i];
+  }
+  FFormatTemplate = avformat_alloc_context();
+  FScalerTemplate = sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
+                                   swsFlags, nullptr, nullptr, nullptr);
+}
+
+TFFOptions::~TFFOptions() {
+  for (auto& context : FCodecTemplates) avcodec_free_context(&context);
+  for (auto& context : FPrivateTemplates) avcodec_free_context(&context);
+  avformat_free_context(FFormatTemplate);
+  sws_freeContext(FScalerTemplate);
+}
+
+bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& value,
+                                  const TEncoderNames& encoders) {
+  if (TrimText(name).empty() || TrimText(value).empty()) return false;
+
+  bool found = false;
+  bool ok = SetOnCodecTemplates(name, value, found);
+  if (!found && FindOption(FFormatTemplate, name, 0) != nullptr) {
+    found = true;
+    ok = SetOption(FFormatTemplate, name, value);
+  }
+  if (!found && FindOption(FScalerTemplate, name, 0) != nullptr) {
+    found = true;
+    ok = SetOption(FScalerTemplate, name, value);
+  }
+  const std::pair<AVMediaType, const std::string*> encoderTypes[] = {
+      {AVMEDIA_TYPE_VIDEO, &encoders.Video},
+      {AVMEDIA_TYPE_AUDIO, &encoders.Audio},
+      {AVMEDIA_TYPE_SUBTITLE, &encoders.Subtitle}};
+  for (const auto& [type, encoderName] : encoderTypes) {
+    if (found) break;
+    ok = SetOnPrivateTemplate(type, *encoderName, name, value, found);
+  }
+  // "ab", "vb", "sb"-style names: the letter picks the template.
+  if (!found && name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {
+    const AVMediaType type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
+                             : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
+                                              : AVMEDIA_TYPE_SUBTITLE;
+    AVCodecContext* codecTemplate = FCodecTemplates[TemplateIndex(type)];
+    const std::string rest = name.substr(1);
+    if (FindOption(codecTemplate, rest, 0) != nullptr) {
+      found = true;
+      ok = SetOption(codecTemplate, rest, value);
+    }
+  }
+  if (!found || !ok) return false;
+
+  FOptNames.push_back(name);
+  return true;
+}
+
+bool TFFOptions::SetOnCodecTemplates(const std::string& name, const std::string& value,
+                                     bool& found) {
+  for (int i = 0; i < CodecTemplateCount; ++i) {
+    if (FindOption(FCodecTemplates[0], name, TemplateMasks[i]) == nullptr) continue;
+    found = true;
+    if (!SetOption(FCodecTemplates[i], name, value)) return false;
+  }
+  return true;
+}
+
+bool TFFOptions::SetOnPrivateTemplate(AVMediaType type, const std::string& encoderName,
+                                      const std::string& name, const std::string& value,
+                                      bool& found) {
+  AVCodecContext* privateTemplate = PrivateTemplate(type, encoderName);
+  if (privateTemplate == nullptr || FindOption(privateTemplate->priv_data, name, 0) == nullptr)
+    return true;
+  found = true;
+  if (!SetOption(privateTemplate->priv_data, name, value)) return false;
+  FPrivateOptions.push_back({type, name});
+  return true;
+}
+
+// A context of the named encoder whose private options hold the values set so
+// far; replaced when another encoder is named.
+AVCodecContext* TFFOptions::PrivateTemplate(AVMediaType type, const std::string& encoderName) {
+  if (encoderName.empty()) return nullptr;
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName.c_str());
+  if (encoder == nullptr || encoder->type != type || encoder->priv_class == nullptr)
+    return nullptr;
+  AVCodecContext*& privateTemplate = FPrivateTemplates[TemplateIndex(type)];
+  if (privateTemplate == nullptr || privateTemplate->codec != encoder) {
+    avcodec_free_context(&privateTemplate);
+    std::erase_if(FPrivateOptions, [type](const TPrivateOption& option) { return option.Type == type; });
+    privateTemplate = avcodec_alloc_context3(encoder);
+  }
+  return privateTemplate;
+}
+
+void* TFFOptions::TemplateFor(TOptionTarget target) const {
+  switch (target) {
+    case otInputContainer:
+    case otOutputContainer: return FFormatTemplate;
+    case otVideoDecoder:
+    case otVideoEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)];
+    case otAudioDecoder:
+    case otAudioEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_AUDIO)];
+    case otSubtitleEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_SUBTITLE)];
+  }
+  return nullptr;
+}
+
+void TFFOptions::ApplyTo(void* context, TOptionTarget target) const {
+  void* source = TemplateFor(target);
+  const int flags = TargetFlags[target];
+  for (const std::string& name : FOptNames) {
+    const AVOption* option = FindOption(source, name, 0);
+    if (option == nullptr || (option->flags & flags) != flags) continue;
+    uint8_t* text = nullptr;
+    if (av_opt_get(source, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
+    const std::string value(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), 255));
+    av_free(text);
+    av_opt_set(context, name.c_str(), value.c_str(), 0);
+  }
+}
+
+void TFFOptions::CollectPrivateOptions(const AVCodecContext* encoderContext,
+                                       AVDictionary** options) const {
+  if (encoderContext->codec == nullptr) return;
+  const AVCodecContext* privateTemplate =
+      FPrivateTemplates[TemplateIndex(encoderContext->codec->type)];
+  if (privateTemplate == nullptr || privateTemplate->codec != encoderContext->codec) return;
+  for (const TPrivateOption& option : FPrivateOptions) {
+    if (option.Type != encoderContext->codec->type) continue;
+    uint8_t* text = nullptr;
+    if (av_opt_get(privateTemplate->priv_data, option.Name.c_str(), 0, &text) < 0) continue;
+    av_dict_set(options, option.Name.c_str(), reinterpret_cast<const char*>(text), AV_DICT_DONT_STRDUP_VAL);
+  }
+}
+
+int64_t TFFOptions::CodecOptionInt(bool audio, const std::string& name) const {
+  int64_t value = 0;
+  av_opt_get_int(FCodecTemplates[TemplateIndex(audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO)],
+                 name.c_str(), 0, &value);
+  return value;
+}
+
+bool TFFOptions::DebugRequested() const {
+  const AVCodecContext* video = FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)];
+  return (video != nullptr && video->debug != 0) ||
+         (FFormatTemplate != nullptr && FFormatTemplate->debug != 0);
+}
+
+}  // namespace vexmora

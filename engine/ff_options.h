@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "medialib/ffmpeg.h"
+
+namespace vexmora {
+
+// What a recorded library option is copied onto, with the option flags the
+// option must carry to be copied.
+enum TOptionTarget {
+  otInputContainer,   // decoding
+  otOutputContainer,  // encoding
+  otVideoDecoder,     // video + decoding
+  otAudioDecoder,     // audio + decoding
+  otVideoEncoder,     // video + encoding
+  otAudioEncoder,     // audio + encoding
+  otSubtitleEncoder,  // subtitle + encoding
+};
+
+// Encoder names chosen for the next output streams, by media type; private
+// options of these encoders can be set too (libx264's "motion-est", say).
+struct TEncoderNames {
+  std::string Video, Audio, Subtitle;
+};
+
+// The generic library option store of a task: options set by name are
+// checked against template contexts (five codec contexts by media type, a
+// container context and a scaler context) and copied onto the real contexts
+// when they are created.
+class TFFOptions {
+ public:
+  static constexpr int CodecTemplateCount = 5;  // video, audio, data, subtitle, attachment
+
+  explicit TFFOptions(int swsFlags);
+  ~TFFOptions();
+  TFFOptions(const TFFOptions&) = delete;
+  TFFOptions& operator=(const TFFOptions&) = delete;
+
+  // Finds the option on the templates and sets it; false when no template
+  // has it or the value is refused (then the library log says so).
+  bool SetLibraryOption(const std::string& name, const std::string& value,
+                        const TEncoderNames& encoders = {});
+
+  // Copies every recorded option that fits `target` onto `context`.
+  void ApplyTo(void* context, TOptionTarget target) const;
+  // Private options recorded for the encoder of `encoderContext`, as a
+  // dictionary for avcodec_open2.
+  void CollectPrivateOptions(const AVCodecContext* encoderContext, AVDictionary** options) const;
+
+  // The integer value of a codec option on the audio or video template.
+  int64_t CodecOptionInt(bool audio, const std::string& name) const;
+  bool DebugRequested() const;
+
+  const std::vector<std::string>& opt_names() const { return FOptNames; }
+  int opt_name_count() const { return static_cast<int>(FOptNames.size()); }
+  AVCodecContext* avcodec_opts(int typeIndex) const { return FCodecTemplates[typeIndex]; }
+  AVFormatContext* avformat_opts() const { return FFormatTemplate; }
+  SwsContext* sws_opts() const { return FScalerTemplate; }
+
+ private:
+  struct TPrivateOption {
+    AVMediaType Type;
+    std::string Name;
+  };
+
+  bool SetOnCodecTemplates(const std::string& name, const std::string& value, bool& found);
+  bool SetOnPrivateTemplate(AVMediaType type, const std::string& encoderName,
+                            const std::string& name, const std::string& value, bool& found);
+  AVCodecContext* PrivateTemplate(AVMediaType type, const std::string& encoderName);
+  void* TemplateFor(TOptionTarget target) const;
+
+  std::vector<std::string> FOptNames;
+  std::vector<TPrivateOption> FPrivateOptions;
+  std::array<AVCodecContext*, CodecTemplateCount> FCodecTemplates{};
+  std::array<AVCodecContext*, CodecTemplateCount> FPrivateTemplates{};
+  AVFormatContext* FFormatTemplate = nullptr;
+  SwsContext* FScalerTemplate = nullptr;
+};
+
+}  // namespace vexmora

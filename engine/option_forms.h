@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexmora {
+
+// One entry of a rate-control override: frames start..end get a fixed
+// quantiser, or a quality factor when the quantiser is 0.
+struct TRcOverride {
+  int StartFrame = 0;
+  int EndFrame = 0;
+  int QScale = 0;
+  float QualityFactor = 1.0f;
+};
+
+// "start,end,q/start,end,q/..."; raises "error parsing rc_override".
+std::vector<TRcOverride> ParseRcOverride(const std::string& text);
+
+// Arguments of a frame-hook option: split at "|" when there is one, else at
+// blanks; runs of separators count as one; at most 255 arguments.
+std::vector<std::string> SplitHookArguments(const std::string& value);
+
+}  // namespace vexmora
