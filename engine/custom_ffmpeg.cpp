@@ -86,6 +86,16 @@ double FloatOrZero(const std::string& text) {
   return !trimmed.empty() && end == trimmed.c_str() + trimmed.size() ? value : 0.0;
 }
 
+// Logs a format table of the library, one trimmed line per format; index -1
+// gives the heading.
+void LogFormatTable(const void* sender, int count, void (*describe)(char*, int, int)) {
+  char line[256];
+  for (int format = -1; format < count; ++format) {
+    describe(line, sizeof(line), format);
+    TFFLogger::Instance().Log(sender, llInfo, TrimText(line));
+  }
+}
+
 }  // namespace
 
 void TCustomFFmpeg::SetAspectRatio(const std::string& aspect) {
@@ -105,11 +115,9 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& aspect) {
 
 void TCustomFFmpeg::SetPixelFormat(const std::string& name) {
   if (name == "list") {
-    char line[256];
-    for (int format = -1; format < AV_PIX_FMT_NB; ++format) {
-      av_get_pix_fmt_string(line, sizeof(line), static_cast<AVPixelFormat>(format));
-      TFFLogger::Instance().Log(this, llInfo, TrimText(line));
-    }
+    LogFormatTable(this, AV_PIX_FMT_NB, [](char* line, int size, int format) {
+      av_get_pix_fmt_string(line, size, static_cast<AVPixelFormat>(format));
+    });
     return;
   }
   const AVPixelFormat format = av_get_pix_fmt(name.c_str());
@@ -120,11 +128,9 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& name) {
 
 void TCustomFFmpeg::SetAudioSampleFormat(const std::string& name) {
   if (name == "list") {
-    char line[256];
-    for (int format = -1; format < AV_SAMPLE_FMT_NB; ++format) {
-      av_get_sample_fmt_string(line, sizeof(line), static_cast<AVSampleFormat>(format));
-      TFFLogger::Instance().Log(this, llInfo, TrimText(line));
-    }
+    LogFormatTable(this, AV_SAMPLE_FMT_NB, [](char* line, int size, int format) {
+      av_get_sample_fmt_string(line, size, static_cast<AVSampleFormat>(format));
+    });
     return;
   }
   Faudio_sample_fmt = av_get_sample_fmt(name.c_str());

@@ -1,5 +1,7 @@
 // Target presets: the settings of VCD, SVCD, DVD and DV outputs by norm.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
@@ -49,79 +51,75 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm,
   ApplyTargetType(type, DetectNorm(norm, defaultNorm));
 }
 
+namespace {
+
+enum TChannelRule { crKeep, crStereo, crAtLeastStereo };
+
+// The disc targets; the second size and GOP length are for NTSC and FILM.
+struct TDiscTarget {
+  const char* Type;
+  const char* VideoCodec;
+  const char* AudioCodec;
+  const char* PalSize;
+  const char* OtherSize;
+  std::vector<std::pair<const char*, const char*>> Options;
+  int SampleRate;
+  TChannelRule Channels;
+  float MuxPreload;  // 0: leave as it is
+  const char* AssumedAspect;
+};
+
+const std::vector<TDiscTarget>& DiscTargets() {
+  static const std::vector<TDiscTarget> targets{
+      {"vcd", "mpeg1video", "mp2", "352x288", "352x240",
+       {{"b", "1150000"}, {"maxrate", "1150000"}, {"minrate", "1150000"}, {"bufsize", "327680"},
+        {"ab", "224000"}, {"packetsize", "2324"}, {"muxrate", "1411200"}},
+       44100, crStereo, 0.44f, "4:3"},
+      {"svcd", "mpeg2video", "mp2", "480x576", "480x480",
+       {{"b", "2040000"}, {"maxrate", "2516000"}, {"minrate", "0"}, {"bufsize", "1835008"},
+        {"flags", "+scan_offset"}, {"ab", "224000"}, {"packetsize", "2324"}},
+       44100, crAtLeastStereo, 0, "4:3"},
+      {"dvd", "mpeg2video", "ac3", "720x576", "720x480",
+       {{"b", "6000000"}, {"maxrate", "9000000"}, {"minrate", "0"}, {"bufsize", "1835008"},
+        {"packetsize", "2048"}, {"muxrate", "10080000"}, {"ab", "448000"}},
+       48000, crAtLeastStereo, 0, "16:9"},
+  };
+  return targets;
+}
+
+}  // namespace
+
 void TCustomFFmpeg::ApplyTargetType(const std::string& type, int norm) {
   const bool pal = norm == PAL;
-  auto assumeAspect = [this](const char* aspect) {
-    if (Fframe_aspect_ratio != 0) return;
-    TFFLogger::Instance().Log(this, llInfo, "Assuming %s for aspect ratio", aspect);
-    SetAspectRatio(aspect);
-  };
-  auto atLeastStereo = [this] {
-    if (Faudio_channels == 1) Faudio_channels = 2;
-  };
-
-  if (type == "vcd") {
-    SetVideoCodec("mpeg1video");
-    SetAudioCodec("mp2");
-    SetFormat("vcd");
-    SetFrameSize(pal ? "352x288" : "352x240");
-    SetFrameRate(FrameRates[norm]);
-    SetLibraryOption("g", pal ? "15" : "18");
-    SetLibraryOption("b", "1150000");
-    SetLibraryOption("maxrate", "1150000");
-    SetLibraryOption("minrate", "1150000");
-    SetLibraryOption("bufsize", "327680");
-    SetLibraryOption("ab", "224000");
-    Faudio_sample_rate = 44100;
-    Faudio_channels = 2;
-    SetLibraryOption("packetsize", "2324");
-    SetLibraryOption("muxrate", "1411200");
-    Fmux_preload = 0.44f;
-    assumeAspect("4:3");
-  } else if (type == "svcd") {
-    SetVideoCodec("mpeg2video");
-    SetAudioCodec("mp2");
-    SetFormat("svcd");
-    SetFrameSize(pal ? "480x576" : "480x480");
-    SetFrameRate(FrameRates[norm]);
-    SetLibraryOption("g", pal ? "15" : "18");
-    SetLibraryOption("b", "2040000");
-    SetLibraryOption("maxrate", "2516000");
-    SetLibraryOption("minrate", "0");
-    SetLibraryOption("bufsize", "1835008");
-    SetLibraryOption("flags", "+scan_offset");
-    SetLibraryOption("ab", "224000");
-    Faudio_sample_rate = 44100;
-    SetLibraryOption("packetsize", "2324");
-    atLeastStereo();
-    assumeAspect("4:3");
-  } else if (type == "dvd") {
-    SetVideoCodec("mpeg2video");
-    SetAudioCodec("ac3");
-    SetFormat("dvd");
-    SetFrameSize(pal ? "720x576" : "720x480");
-    SetFrameRate(FrameRates[norm]);
-    SetLibraryOption("g", pal ? "15" : "18");
-    SetLibraryOption("b", "6000000");
-    SetLibraryOption("maxrate", "9000000");
-    SetLibraryOption("minrate", "0");
-    SetLibraryOption("bufsize", "1835008");
-    SetLibraryOption("packetsize", "2048");
-    SetLibraryOption("muxrate", "10080000");
-    SetLibraryOption("ab", "448000");
-    Faudio_sample_rate = 48000;
-    atLeastStereo();
-    assumeAspect("16:9");
-  } else if (type == "dv" || type == "dv50") {
+  if (type == "dv" || type == "dv50") {
     SetFormat("dv");
     SetFrameSize(pal ? "720x576" : "720x480");
     SetPixelFormat(type == "dv50" ? "yuv422p" : pal ? "yuv420p" : "yuv411p");
     SetFrameRate(FrameRates[norm]);
     Faudio_sample_rate = 48000;
     Faudio_channels = 2;
-  } else {
-    throw FFmpegException("Unknown target type");
+    return;
   }
+  for (const TDiscTarget& target : DiscTargets()) {
+    if (type != target.Type) continue;
+    SetVideoCodec(target.VideoCodec);
+    SetAudioCodec(target.AudioCodec);
+    SetFormat(target.Type);
+    SetFrameSize(pal ? target.PalSize : target.OtherSize);
+    SetFrameRate(FrameRates[norm]);
+    SetLibraryOption("g", pal ? "15" : "18");
+    for (const auto& [name, value] : target.Options) SetLibraryOption(name, value);
+    Faudio_sample_rate = target.SampleRate;
+    if (target.Channels == crStereo || (target.Channels == crAtLeastStereo && Faudio_channels == 1))
+      Faudio_channels = 2;
+    if (target.MuxPreload > 0) Fmux_preload = target.MuxPreload;
+    if (Fframe_aspect_ratio == 0) {
+      TFFLogger::Instance().Log(this, llInfo, "Assuming %s for aspect ratio", target.AssumedAspect);
+      SetAspectRatio(target.AssumedAspect);
+    }
+    return;
+  }
+  throw FFmpegException("Unknown target type");
 }
 
 }  // namespace vexmora
