@@ -56,6 +56,8 @@ namespace {
 enum TChannelRule { crKeep, crStereo, crAtLeastStereo };
 
 // The disc targets; the second size and GOP length are for NTSC and FILM.
+// SVCD's scan offset, once a bit of the generic "flags", is an option of the
+// MPEG-2 encoder now.
 struct TDiscTarget {
   const char* Type;
   const char* VideoCodec;
@@ -77,7 +79,7 @@ const std::vector<TDiscTarget>& DiscTargets() {
        44100, crStereo, 0.44f, "4:3"},
       {"svcd", "mpeg2video", "mp2", "480x576", "480x480",
        {{"b", "2040000"}, {"maxrate", "2516000"}, {"minrate", "0"}, {"bufsize", "1835008"},
-        {"flags", "+scan_offset"}, {"ab", "224000"}, {"packetsize", "2324"}},
+        {"scan_offset", "1"}, {"ab", "224000"}, {"packetsize", "2324"}},
        44100, crAtLeastStereo, 0, "4:3"},
       {"dvd", "mpeg2video", "ac3", "720x576", "720x480",
        {{"b", "6000000"}, {"maxrate", "9000000"}, {"minrate", "0"}, {"bufsize", "1835008"},

@@ -12,6 +12,19 @@ namespace {
 using TargetPresets = EngineTest;
 using EncoderPresets = EngineTest;
 
+// The value a private encoder option takes when `options` are applied.
+int64_t PrivateOption(const AVDictionary* options, const char* name, const AVCodec* codec) {
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  AVDictionary* copy = nullptr;
+  av_dict_copy(&copy, options, 0);
+  av_opt_set_dict(context->priv_data, &copy);
+  av_dict_free(&copy);
+  int64_t value = -100;
+  av_opt_get_int(context->priv_data, name, 0, &value);
+  avcodec_free_context(&context);
+  return value;
+}
+
 TEST_F(TargetPresets, NormComesFromTheFrameRateOrTheDefault) {
   struct TCase {
     AVRational Rate;
@@ -62,6 +75,13 @@ TEST_F(TargetPresets, ExplicitNormsAndOtherTypes) {
   EXPECT_EQ(Task.Fframe_width, 480);
   EXPECT_EQ(Task.Fframe_height, 576);
   EXPECT_EQ(Task.Faudio_channels, 2);
+  const AVCodec* mpeg2 = avcodec_find_encoder_by_name("mpeg2video");
+  AVCodecContext* encoder = avcodec_alloc_context3(mpeg2);
+  AVDictionary* options = nullptr;
+  Task.Options()->CollectPrivateOptions(encoder, &options);
+  avcodec_free_context(&encoder);
+  EXPECT_EQ(PrivateOption(options, "scan_offset", mpeg2), 1);
+  av_dict_free(&options);
 
   Task.ResetTask();
   Task.SetOption("target", "film-dv");
@@ -95,18 +115,6 @@ TEST(PresetTranslation, OldLibx264LinesBecomeTodaysOptions) {
                     {"fast-pskip", "1"},
                     {"mbtree", "1"}}));
   EXPECT_TRUE(TranslatePresetLine("directpred", "9").empty());
-}
-
-int64_t PrivateOption(const AVDictionary* options, const char* name, const AVCodec* codec) {
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  AVDictionary* copy = nullptr;
-  av_dict_copy(&copy, options, 0);
-  av_opt_set_dict(context->priv_data, &copy);
-  av_dict_free(&copy);
-  int64_t value = -100;
-  av_opt_get_int(context->priv_data, name, 0, &value);
-  avcodec_free_context(&context);
-  return value;
 }
 
 TEST_F(EncoderPresets, CodecNamePlusPresetFindsTheTranslatedBuiltIn) {
