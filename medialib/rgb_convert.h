@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "medialib/ffmpeg.h"
+#include "platform/bitmap.h"
+
+namespace vexmora {
+
+// Planes and line sizes of a picture.
+struct TPicturePlanes {
+  std::array<uint8_t*, 4> Data{};
+  std::array<int, 4> LineSize{};
+};
+
+// Turns decoded frames of any pixel format into a 24-bit bitmap. One context
+// per use site; its bitmap, buffer and scalers live as long as the context
+// and are reused for every frame (the buffer only grows).
+struct TRGBConvertContext {
+  TRGBConvertContext() = default;
+  ~TRGBConvertContext();
+  TRGBConvertContext(const TRGBConvertContext&) = delete;
+  TRGBConvertContext& operator=(const TRGBConvertContext&) = delete;
+
+  AVPixelFormat RGBPixFmt = AV_PIX_FMT_BGR24;
+  int BMPPixFmt = 24;  // bits per pixel of the bitmap
+  std::unique_ptr<TBitmap> Bitmap;
+  uint8_t* RGBBuf = nullptr;
+  int RGBBufSize = 0;
+  TPicturePlanes RGBPicture;
+  TPicturePlanes RGBPictureRef;  // the planes the bitmap was last filled from
+  SwsContext* toRGB_convert_ctx = nullptr;
+  SwsContext* fromRGB_convert_ctx = nullptr;
+};
+
+void ResetRGBConvertContext(TRGBConvertContext& context);
+
+// Fills `context.Bitmap` with the frame; false when no scaler can be had for
+// its format.
+bool ConvertToBitmap(TRGBConvertContext& context, const TPicturePlanes& frame,
+                     AVPixelFormat pixelFormat, int height, int width);
+
+// The planes of a decoded frame.
+TPicturePlanes PlanesOf(const AVFrame* frame);
+
+}  // namespace vexmora
