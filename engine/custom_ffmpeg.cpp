@@ -16,12 +16,26 @@ namespace vexmora {
 
 TCustomFFmpeg::TCustomFFmpeg() = default;
 
-TCustomFFmpeg::~TCustomFFmpeg() = default;
+TCustomFFmpeg::~TCustomFFmpeg() {
+  Stop(true);
+  if (FThread.joinable()) FThread.join();
+  if (FTerminateThread.joinable()) FTerminateThread.join();
+  CleanupTask();
+}
 
 void TCustomFFmpeg::ResetTask() {
   if (!TFFmpegLoader::Instance().Loaded(ConverterLibraries)) return;
+  if (FThread.joinable()) FThread.join();
+  if (FTerminateThread.joinable()) FTerminateThread.join();
   CleanupTask();
   RestoreDefaults();
+  FConverting = false;
+  FBroken = false;
+  FFinished = false;
+  FTerminated = false;
+  FFatalException = false;
+  FFatalMessage.clear();
+  FLastErrMsg.clear();
   FOptions = std::make_unique<TFFOptions>(Fsws_flags);
 }
 
@@ -31,8 +45,22 @@ void TCustomFFmpeg::RestoreDefaults() {
 
 void TCustomFFmpeg::CleanupTask() {
   FOptions.reset();
-  Fnb_input_files = 0;
-  Fnb_output_files = 0;
+  CloseOutputs();
+  CloseInputs();
+  if (Fvstats_file != nullptr) std::fclose(Fvstats_file);
+  Fvstats_file = nullptr;
+  Fintra_matrix.reset();
+  Finter_matrix.reset();
+  Fvstats_filename.clear();
+  Fvideo_codec_name.clear();
+  Faudio_codec_name.clear();
+  Fsubtitle_codec_name.clear();
+  Fvideo_standard.clear();
+  Fvideo_rc_override_string.clear();
+  Fvideo_language.clear();
+  Faudio_language.clear();
+  Fsubtitle_language.clear();
+  Fsubtitle_codec_tag = 0;
 }
 
 TEncoderNames TCustomFFmpeg::EncoderNames() const {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/ff_options.h"
+#include "engine/run_structures.h"
 #include "engine/task_settings.h"
 #include "medialib/ffmpeg.h"
 
@@ -15,6 +20,19 @@ namespace vexmora {
 // Frame-hook modules are attached by the component; the engine hands it the
 // split arguments of a "vhook" option and learns whether the hook was added.
 using TAddVideoHook = std::function<bool(const std::vector<std::string>& arguments)>;
+
+class TCustomFFmpeg;
+
+// Progress of a run: file index, frame number, fps, quality, bit rate (kbit/s),
+// current size (bytes), current and total duration (microseconds).
+using TProgressEvent =
+    std::function<void(TCustomFFmpeg* Sender, int AFileIndex, int AFrameNumber, int AFPS,
+                       float AQuality, float ABitRate, int64_t ACurrentSize,
+                       int64_t ACurrentDuration, int64_t ATotalDuration)>;
+using TNotifyEvent = std::function<void(TCustomFFmpeg* Sender)>;
+
+// Worker priorities, mapped to nice values of the worker thread.
+enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
 // One conversion task: its inputs, its output and the settings that say how
 // the inputs become the output. The settings behave like a transcoder's
@@ -29,6 +47,33 @@ class TCustomFFmpeg : public TTaskSettings {
 
   // Frees what a previous task left and restores every default.
   void ResetTask();
+
+  // Opens an input; false with the reason in LastErrMsg().
+  bool AddInputFile(const std::string& fileName);
+  // Creates the output; the number of output entries, or -1 with the reason
+  // in LastErrMsg().
+  int AddOutputFile(const std::string& fileName, bool AJoin = false);
+
+  // Runs the task: in a worker thread (returns true when one was started) or
+  // to its end in the calling thread.
+  bool StartConvert(bool AUseThread, TThreadPriority APriority = tpNormal);
+  void Stop(bool AWaitFor);
+  void Cancel(bool AWaitFor);
+  void Pause();
+  void Resume();
+
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  bool Finished() const { return FFinished; }
+  bool FatalException() const { return FFatalException; }
+  const std::string& FatalMessage() const { return FFatalMessage; }
+  bool Converting() const { return FConverting; }
+  bool Terminated() const { return FTerminated; }
+  int nb_input_files() const { return Fnb_input_files; }
+  int nb_output_files() const { return Fnb_output_files; }
+  AVFormatContext* InputFile(int index) const { return Finput_files.at(static_cast<size_t>(index)); }
+
+  TProgressEvent FOnProgress;
+  TNotifyEvent FOnTerminate;
 
   // Setting operations.
   void SetFormat(const std::string& name);
@@ -104,7 +149,31 @@ class TCustomFFmpeg : public TTaskSettings {
   int Fnb_input_files = 0;
   int Fnb_output_files = 0;
 
+  // Inputs and outputs of the task.
+  std::vector<AVFormatContext*> Finput_files;
+  std::vector<int64_t> Finput_files_ts_offset;
+  std::vector<std::vector<const AVCodec*>> Finput_codecs;  // forced decoders by file and stream
+  std::vector<std::unique_ptr<TOutputContainer>> Foutput_containers;
+  std::vector<TOutputContainer*> Foutput_files;  // one entry per input in join mode
+
+  // Run counters.
+  int64_t Fvideo_size = 0;
+  int64_t Faudio_size = 0;
+  int64_t Fextra_size = 0;
+  int Fnb_frames_dup = 0;
+  int Fnb_frames_drop = 0;
+  bool FShowDupOrDrop = false;
+  int64_t Ftimer_start = 0;
+  FILE* Fvstats_file = nullptr;
+  AVFilterGraph* Ffilt_graph_all = nullptr;
+
  protected:
+  // Called for every decoded picture before it is encoded (frame hooks);
+  // false asks the run to stop.
+  virtual bool PreProcessVideoFrame(TAVInputStream& ist, AVFrame* picture);
+  // Preview steps for an encoded picture; only called when FPostHooks is set.
+  virtual void RunPostHooks(TAVOutputStream& ost, const AVFrame* picture);
+
   void RestoreDefaults();
   // Frees the library templates, codec names and everything else a task
   // keeps between its settings and its end.
@@ -114,6 +183,22 @@ class TCustomFFmpeg : public TTaskSettings {
   virtual std::vector<AVRational> InputVideoFrameRates() const { return {}; }
 
  private:
+  friend class TRun;
+
+  void RunBody();
+  void EndTask();
+  void CloseInputs();
+  void CloseOutputs();
+  bool FailInput(const std::string& message);
+  int FailOutput(const std::string& message, TOutputContainer* appended);
+  std::unique_ptr<TOutputStreamSetup> NewVideoStream(TOutputContainer& output);
+  std::unique_ptr<TOutputStreamSetup> NewAudioStream(TOutputContainer& output);
+  std::unique_ptr<TOutputStreamSetup> NewSubtitleStream(TOutputContainer& output);
+  const AVCodec* FindEncoder(const std::string& name, AVMediaType type);
+  void DecideOutputStreams(const AVOutputFormat* format, bool join, bool& video, bool& audio,
+                           bool& subtitle) const;
+  void EnterJoinMode();
+  void WaitWhilePaused();
   void SetCrop(int value, int& band, int& dimension, bool vertical);
   void SetTag(const std::string& tag, uint32_t& field, const char* kind);
   void SetCodecName(const std::string& name, std::string& field, bool& copyFlag);
@@ -123,6 +208,21 @@ class TCustomFFmpeg : public TTaskSettings {
   void ApplyPresetText(const std::string& name, const std::string& text, bool builtIn);
 
   std::unique_ptr<TFFOptions> FOptions;
+
+  // Run state.
+  std::string FLastErrMsg;
+  std::atomic<bool> FConverting{false};
+  std::atomic<bool> FBroken{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<bool> FTerminated{false};
+  bool FFatalException = false;
+  std::string FFatalMessage;
+  std::thread FThread;
+  std::mutex FStateLock;
+  std::condition_variable FStateChanged;
+  bool FPaused = false;
+  bool FWorkerRunning = false;
+  std::thread FTerminateThread;
 };
 
 }  // namespace vexmora

@@ -1,0 +1,172 @@
+// The audio output: clock control, resampling and sample-format conversion
+// with libswresample, grouping into whole encoder frames, encoding.
+#include <cmath>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/logger.h"
+
+namespace vexmora {
+
+namespace {
+
+struct TSampleBuffer {
+  uint8_t** Data = nullptr;
+  int Samples = 0;
+  ~TSampleBuffer() {
+    if (Data != nullptr) av_freep(&Data[0]);
+    av_freep(&Data);
+  }
+};
+
+bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
+  return av_channel_layout_compare(&a, &b) == 0;
+}
+
+SwrContext* NewResampler(const AVCodecContext* enc, const AVFrame* decoded) {
+  SwrContext* resampler = nullptr;
+  // The library takes the layouts through non-const pointers but only reads them.
+  if (swr_alloc_set_opts2(&resampler, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt,
+                          enc->sample_rate, const_cast<AVChannelLayout*>(&decoded->ch_layout), static_cast<AVSampleFormat>(decoded->format),
+                          decoded->sample_rate, 0, nullptr) < 0)
+    return nullptr;
+  av_opt_set_int(resampler, "filter_size", 16, 0);
+  av_opt_set_int(resampler, "phase_shift", 10, 0);
+  av_opt_set_int(resampler, "linear_interp", 0, 0);
+  av_opt_set_double(resampler, "cutoff", 0.8, 0);
+  if (swr_init(resampler) < 0) swr_free(&resampler);
+  return resampler;
+}
+
+}  // namespace
+
+void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded) {
+  AVCodecContext* enc = ost.enc;
+  const int outChannels = enc->ch_layout.nb_channels;
+  const int outRate = enc->sample_rate;
+  if (decoded->ch_layout.nb_channels != outChannels) ost.audio_resample = 1;
+  const bool convert = ost.audio_resample || decoded->format != enc->sample_fmt ||
+                       !SameLayout(decoded->ch_layout, enc->ch_layout);
+  if (convert && ost.resample == nullptr) {
+    ost.resample = NewResampler(enc, decoded);
+    if (ost.resample == nullptr) {
+      if (ost.audio_resample)
+        throw FFmpegException("Can not resample " + std::to_string(decoded->ch_layout.nb_channels) +
+                              " channels @ " + std::to_string(decoded->sample_rate) + " Hz to " +
+                              std::to_string(outChannels) + " channels @ " + std::to_string(outRate) + " Hz");
+      throw FFmpegException(std::string("Cannot convert ") +
+                            av_get_sample_fmt_name(static_cast<AVSampleFormat>(decoded->format)) +
+                            " sample format to " + av_get_sample_fmt_name(enc->sample_fmt) + " sample format");
+    }
+    ost.reformat_pair = enc->sample_fmt + 5 * decoded->format;
+  }
+
+  // Clock control, in output samples.
+  const double syncTime = static_cast<double>(ost.sync_ist->pts - T.Fstart_time) / 1000000.0;
+  const int64_t waiting = av_audio_fifo_size(ost.fifo);
+  int64_t dropSamples = 0;
+  int64_t silenceSamples = 0;
+  if (T.Faudio_sync_method == 0) {
+    ost.sync_opts = std::llround(outRate * syncTime) - waiting;
+  } else {
+    const double delta = outRate * syncTime - static_cast<double>(ost.sync_opts) - static_cast<double>(waiting);
+    if (std::fabs(delta) > 50) {
+      if (ist.is_start || std::fabs(delta) > T.Faudio_drift_threshold * outRate) {
+        if (delta < 0) {
+          dropSamples = static_cast<int64_t>(-delta);
+          if (T.Fverbose >= 3)
+            TFFLogger::Instance().Log(&T, llVerbose, "discarding %d audio samples", static_cast<int>(-delta));
+        } else {
+          silenceSamples = static_cast<int64_t>(delta);
+          if (T.Fverbose >= 3)
+            TFFLogger::Instance().Log(&T, llVerbose, "adding %d audio samples of silence", static_cast<int>(delta));
+        }
+        ist.is_start = 0;
+      } else if (T.Faudio_sync_method >= 2 && ost.resample != nullptr) {
+        const int compensation = static_cast<int>(std::clamp(static_cast<int64_t>(delta),
+                                                             static_cast<int64_t>(-T.Faudio_sync_method),
+                                                             static_cast<int64_t>(T.Faudio_sync_method)));
+        if (T.Fverbose >= 3)
+          TFFLogger::Instance().Log(&T, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d",
+                                    delta, compensation, outRate);
+        swr_set_compensation(ost.resample, compensation, outRate);
+      }
+    }
+  }
+
+  // Conversion into the encoder's format.
+  TSampleBuffer converted;
+  const uint8_t* const* samples = decoded->extended_data;
+  int count = decoded->nb_samples;
+  if (ost.resample != nullptr) {
+    const int capacity = swr_get_out_samples(ost.resample, decoded->nb_samples) + 16;
+    if (av_samples_alloc_array_and_samples(&converted.Data, nullptr, outChannels, capacity,
+                                           enc->sample_fmt, 0) < 0)
+      throw FFmpegException("Out of memory in do_audio_out");
+    count = swr_convert(ost.resample, converted.Data, capacity,
+                        const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+    if (count < 0) {
+      if (T.Fexit_on_error) throw FFmpegException("av_audio_convert() failed");
+      TFFLogger::Instance().Log(&T, llError, "av_audio_convert() failed");
+      return;
+    }
+    samples = converted.Data;
+  }
+
+  if (silenceSamples > 0) {
+    TSampleBuffer silence;
+    if (av_samples_alloc_array_and_samples(&silence.Data, nullptr, outChannels,
+                                           static_cast<int>(silenceSamples), enc->sample_fmt, 0) < 0)
+      throw FFmpegException("Out of memory in do_audio_out");
+    av_samples_set_silence(silence.Data, 0, static_cast<int>(silenceSamples), outChannels, enc->sample_fmt);
+    av_audio_fifo_write(ost.fifo, reinterpret_cast<void**>(silence.Data), static_cast<int>(silenceSamples));
+  }
+  int offset = 0;
+  if (dropSamples > 0) {
+    offset = static_cast<int>(std::min<int64_t>(dropSamples, count));
+    if (offset >= count) return;
+  }
+  std::vector<uint8_t*> planes(static_cast<size_t>(av_sample_fmt_is_planar(enc->sample_fmt) ? outChannels : 1));
+  const int bytesPerSample = av_get_bytes_per_sample(enc->sample_fmt) *
+                             (av_sample_fmt_is_planar(enc->sample_fmt) ? 1 : outChannels);
+  for (size_t p = 0; p < planes.size(); ++p)
+    planes[p] = const_cast<uint8_t*>(samples[p]) + static_cast<ptrdiff_t>(offset) * bytesPerSample;
+  if (av_audio_fifo_write(ost.fifo, reinterpret_cast<void**>(planes.data()), count - offset) < count - offset)
+    throw FFmpegException("av_fifo_realloc2() failed");
+  EncodeAudioFrames(ost, false);
+}
+
+// Encodes whole encoder frames from the fifo; with `flush`, also the rest
+// (short when the encoder allows it, else padded with silence).
+void TRun::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {
+  AVCodecContext* enc = ost.enc;
+  if (ost.fifo == nullptr) return;
+  const bool anySize = enc->frame_size <= 1 ||
+                       (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+  for (;;) {
+    const int waiting = av_audio_fifo_size(ost.fifo);
+    if (waiting == 0) return;
+    int take = anySize ? waiting : enc->frame_size;
+    if (!anySize && waiting < enc->frame_size) {
+      if (!flush) return;
+      take = waiting;
+    }
+    TFramePtr frame(av_frame_alloc());
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    const bool shortAllowed = (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+    frame->nb_samples = (anySize || shortAllowed) ? take : enc->frame_size;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) throw FFmpegException("frame_bytes invalid.");
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, enc->ch_layout.nb_channels,
+                           enc->sample_fmt);
+    av_audio_fifo_read(ost.fifo, reinterpret_cast<void**>(frame->extended_data), take);
+    frame->pts = ost.sync_opts;
+    if (avcodec_send_frame(enc, frame.get()) < 0) throw FFmpegException("Audio encoding failed");
+    ost.sync_opts += frame->nb_samples;
+    ++ost.frame_number;
+    ReceiveAndWrite(ost, true);
+  }
+}
+
+}  // namespace vexmora

@@ -1,0 +1,373 @@
+// Creating output containers and their streams from the current settings.
+#include <cmath>
+#include <cstring>
+
+#include "engine/custom_ffmpeg.h"
+#include "engine/ffmpeg_exception.h"
+#include "engine/option_forms.h"
+#include "medialib/logger.h"
+#include "medialib/media_utils.h"
+#include "medialib/unicode_io.h"
+
+namespace vexmora {
+
+namespace {
+
+// The sample aspect ratio that shows `width` x `height` at `displayAspect`.
+AVRational SampleAspect(float displayAspect, int width, int height) {
+  const double ratio = width * height != 0 ? displayAspect * height / width : displayAspect * 3.0 / 4.0;
+  AVRational result{0, 1};
+  av_reduce(&result.num, &result.den, std::llround(ratio * 10000), 10000, 255);
+  return result;
+}
+
+TCodecContextPtr NewCodecContext(const AVCodec* codec, AVMediaType type) {
+  TCodecContextPtr context(avcodec_alloc_context3(codec));
+  if (!context) throw FFmpegException("avcodec_alloc_context failed");
+  context->codec_type = type;
+  return context;
+}
+
+AVStream* NewStream(AVFormatContext* container) {
+  AVStream* stream = avformat_new_stream(container, nullptr);
+  if (stream == nullptr) throw FFmpegException("Could not alloc stream");
+  return stream;
+}
+
+// The supported frame rate nearest to `rate`.
+AVRational NearestFrameRate(const AVCodec* codec, AVRational rate) {
+  if (codec == nullptr || codec->supported_framerates == nullptr) return rate;
+  const int index = av_find_nearest_q_idx(rate, codec->supported_framerates);
+  return codec->supported_framerates[index];
+}
+
+int SupportedPixelFormat(const AVCodec* codec, int wanted) {
+  if (codec == nullptr || codec->pix_fmts == nullptr) return wanted;
+  for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+    if (*format == wanted) return wanted;
+  return codec->pix_fmts[0];
+}
+
+int SupportedSampleFormat(const AVCodec* codec, int wanted) {
+  if (codec == nullptr || codec->sample_fmts == nullptr) return wanted;
+  for (const AVSampleFormat* format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
+    if (*format == wanted) return wanted;
+  return codec->sample_fmts[0];
+}
+
+void SetLanguage(AVStream* stream, std::string& language) {
+  if (!language.empty()) av_dict_set(&stream->metadata, "language", language.c_str(), 0);
+  language.clear();
+}
+
+}  // namespace
+
+TOutputStreamSetup::~TOutputStreamSetup() {
+  for (AVBSFContext*& context : bsf_contexts) av_bsf_free(&context);
+}
+
+TAVOutputStream::~TAVOutputStream() {
+  sws_freeContext(img_resample_ctx);
+  swr_free(&resample);
+  if (fifo != nullptr) av_audio_fifo_free(fifo);
+  if (logfile != nullptr) std::fclose(logfile);
+}
+
+const AVCodec* TCustomFFmpeg::FindEncoder(const std::string& name, AVMediaType type) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+  if (codec == nullptr) throw FFmpegException("Unknown encoder '" + name + "'");
+  if (codec->type != type) throw FFmpegException("Invalid encoder type '" + name + "'");
+  return codec;
+}
+
+std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContainer& output) {
+  auto setup = std::make_unique<TOutputStreamSetup>();
+  try {
+    AVStream* stream = NewStream(output.ctx);
+    setup->bitstream_filters = std::move(Fvideo_bitstream_filters);
+    Fvideo_bitstream_filters.clear();
+    const AVCodec* codec = nullptr;
+    if (!Fvideo_stream_copy) {
+      codec = Fvideo_codec_name.empty()
+                  ? avcodec_find_encoder(av_guess_codec(output.ctx->oformat, nullptr,
+                                                        output.ctx->url, nullptr, AVMEDIA_TYPE_VIDEO))
+                  : FindEncoder(Fvideo_codec_name, AVMEDIA_TYPE_VIDEO);
+      if (!Fvideo_codec_name.empty()) setup->forced = codec;
+    }
+    setup->enc = NewCodecContext(codec, AVMEDIA_TYPE_VIDEO);
+    AVCodecContext* enc = setup->enc.get();
+    enc->thread_count = Fthread_count;
+    if (Fvideo_codec_tag != 0) enc->codec_tag = Fvideo_codec_tag;
+    const bool wantsGlobal = (output.ctx->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    if ((Fvideo_global_header & 1) != 0 || (Fvideo_global_header == 0 && wantsGlobal))
+      enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((Fvideo_global_header & 2) != 0) enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+
+    if (Fvideo_stream_copy) {
+      setup->copy = true;
+      enc->sample_aspect_ratio = stream->sample_aspect_ratio =
+          SampleAspect(Fframe_aspect_ratio, Fframe_width, Fframe_height);
+    } else {
+      enc->codec_id = codec != nullptr ? codec->id : AV_CODEC_ID_NONE;
+      if (FOptions) FOptions->ApplyTo(enc, otVideoEncoder);
+      AVRational rate = Fframe_rate.num != 0 ? Fframe_rate : AVRational{25, 1};
+      if (!Fforce_fps) rate = NearestFrameRate(codec, rate);
+      enc->framerate = rate;
+      enc->time_base = av_inv_q(rate);
+      enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
+      enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
+      enc->sample_aspect_ratio = stream->sample_aspect_ratio =
+          SampleAspect(Fframe_aspect_ratio, enc->width, enc->height);
+      enc->pix_fmt = static_cast<AVPixelFormat>(SupportedPixelFormat(codec, Fframe_pix_fmt));
+      if (Fintra_only) enc->gop_size = 0;
+      if (Fvideo_qscale != 0 || Fsame_quality) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = static_cast<int>(FF_QP2LAMBDA * Fvideo_qscale);
+      }
+      if (Fintra_matrix) {
+        enc->intra_matrix = static_cast<uint16_t*>(av_malloc(sizeof(uint16_t) * 64));
+        std::memcpy(enc->intra_matrix, Fintra_matrix->data(), sizeof(uint16_t) * 64);
+      }
+      if (Finter_matrix) {
+        enc->inter_matrix = static_cast<uint16_t*>(av_malloc(sizeof(uint16_t) * 64));
+        std::memcpy(enc->inter_matrix, Finter_matrix->data(), sizeof(uint16_t) * 64);
+      }
+      if (!Fvideo_rc_override_string.empty()) {
+        const auto overrides = ParseRcOverride(Fvideo_rc_override_string);
+        enc->rc_override = static_cast<RcOverride*>(av_malloc_array(overrides.size(), sizeof(RcOverride)));
+        enc->rc_override_count = static_cast<int>(overrides.size());
+        for (size_t i = 0; i < overrides.size(); ++i)
+          enc->rc_override[i] = {overrides[i].StartFrame, overrides[i].EndFrame, overrides[i].QScale,
+                                 overrides[i].QualityFactor};
+      }
+      if (enc->rc_initial_buffer_occupancy == 0)
+        enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
+      enc->intra_dc_precision = Fintra_dc_precision - 8;
+      if (Fdo_psnr) enc->flags |= AV_CODEC_FLAG_PSNR;
+      if (Fdo_pass == 1) enc->flags |= AV_CODEC_FLAG_PASS1;
+      if (Fdo_pass == 2) enc->flags |= AV_CODEC_FLAG_PASS2;
+    }
+    SetLanguage(stream, Fvideo_language);
+  } catch (...) {
+    Fvideo_codec_name.clear();
+    throw;
+  }
+  Fvideo_disable = false;
+  Fvideo_codec_name.clear();
+  Fvideo_stream_copy = false;
+  return setup;
+}
+
+std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewAudioStream(TOutputContainer& output) {
+  auto setup = std::make_unique<TOutputStreamSetup>();
+  try {
+    AVStream* stream = NewStream(output.ctx);
+    setup->bitstream_filters = std::move(Faudio_bitstream_filters);
+    Faudio_bitstream_filters.clear();
+    const AVCodec* codec = nullptr;
+    if (!Faudio_stream_copy) {
+      codec = Faudio_codec_name.empty()
+                  ? avcodec_find_encoder(av_guess_codec(output.ctx->oformat, nullptr,
+                                                        output.ctx->url, nullptr, AVMEDIA_TYPE_AUDIO))
+                  : FindEncoder(Faudio_codec_name, AVMEDIA_TYPE_AUDIO);
+      if (!Faudio_codec_name.empty()) setup->forced = codec;
+    }
+    setup->enc = NewCodecContext(codec, AVMEDIA_TYPE_AUDIO);
+    AVCodecContext* enc = setup->enc.get();
+    enc->thread_count = Fthread_count;
+    if (Faudio_codec_tag != 0) enc->codec_tag = Faudio_codec_tag;
+    if ((output.ctx->oformat->flags & AVFMT_GLOBALHEADER) != 0) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    if (Faudio_stream_copy) {
+      setup->copy = true;
+      av_channel_layout_default(&enc->ch_layout, Faudio_channels);
+    } else {
+      enc->codec_id = codec != nullptr ? codec->id : AV_CODEC_ID_NONE;
+      if (FOptions) FOptions->ApplyTo(enc, otAudioEncoder);
+      if (Faudio_qscale > -99999.0f) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = static_cast<int>(FF_QP2LAMBDA * Faudio_qscale);
+      }
+      av_channel_layout_uninit(&enc->ch_layout);
+      AVChannelLayout layout{};
+      av_channel_layout_from_mask(&layout, static_cast<uint64_t>(Fchannel_layout));
+      if (Fchannel_layout == 0 || layout.nb_channels != Faudio_channels)
+        av_channel_layout_default(&layout, Faudio_channels);
+      av_channel_layout_copy(&enc->ch_layout, &layout);
+      av_channel_layout_uninit(&layout);
+      enc->sample_fmt = static_cast<AVSampleFormat>(SupportedSampleFormat(codec, Faudio_sample_fmt));
+    }
+    enc->sample_rate = Faudio_sample_rate;
+    enc->time_base = {1, Faudio_sample_rate};
+    SetLanguage(stream, Faudio_language);
+  } catch (...) {
+    Faudio_codec_name.clear();
+    Faudio_language.clear();
+    throw;
+  }
+  Faudio_disable = false;
+  Faudio_codec_name.clear();
+  Faudio_stream_copy = false;
+  return setup;
+}
+
+std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewSubtitleStream(TOutputContainer& output) {
+  auto setup = std::make_unique<TOutputStreamSetup>();
+  try {
+    AVStream* stream = NewStream(output.ctx);
+    setup->bitstream_filters = std::move(Fsubtitle_bitstream_filters);
+    Fsubtitle_bitstream_filters.clear();
+    const AVCodec* codec = nullptr;
+    if (!Fsubtitle_stream_copy && !Fsubtitle_codec_name.empty()) {
+      codec = FindEncoder(Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE);
+      setup->forced = codec;
+    }
+    setup->enc = NewCodecContext(codec, AVMEDIA_TYPE_SUBTITLE);
+    if (Fsubtitle_codec_tag != 0) setup->enc->codec_tag = Fsubtitle_codec_tag;
+    if (Fsubtitle_stream_copy) {
+      setup->copy = true;
+    } else if (FOptions) {
+      FOptions->ApplyTo(setup->enc.get(), otSubtitleEncoder);
+    }
+    SetLanguage(stream, Fsubtitle_language);
+  } catch (...) {
+    Fsubtitle_codec_name.clear();
+    throw;
+  }
+  Fsubtitle_disable = false;
+  Fsubtitle_codec_name.clear();
+  Fsubtitle_stream_copy = false;
+  return setup;
+}
+
+void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join, bool& video,
+                                        bool& audio, bool& subtitle) const {
+  video = Fvideo_stream_copy || format->video_codec != AV_CODEC_ID_NONE || !Fvideo_codec_name.empty();
+  audio = Faudio_stream_copy || format->audio_codec != AV_CODEC_ID_NONE || !Faudio_codec_name.empty();
+  subtitle = Fsubtitle_stream_copy || format->subtitle_codec != AV_CODEC_ID_NONE ||
+             !Fsubtitle_codec_name.empty();
+  if (!Finput_files.empty()) {
+    bool hasVideo = false, hasAudio = false, hasSubtitle = false;
+    const size_t inputs = join ? 1 : Finput_files.size();
+    for (size_t f = 0; f < inputs; ++f) {
+      for (unsigned i = 0; i < Finput_files[f]->nb_streams; ++i) {
+        const AVMediaType type = Finput_files[f]->streams[i]->codecpar->codec_type;
+        hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
+        hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
+        hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
+      }
+    }
+    video = video && hasVideo;
+    audio = audio && hasAudio;
+    subtitle = subtitle && hasSubtitle;
+  }
+  video = video && !Fvideo_disable;
+  audio = audio && !Faudio_disable;
+  subtitle = subtitle && !Fsubtitle_disable;
+}
+
+int TCustomFFmpeg::FailOutput(const std::string& message, TOutputContainer* appended) {
+  FLastErrMsg = message;
+  if (appended != nullptr) {
+    std::erase(Foutput_files, appended);
+    Fnb_output_files = static_cast<int>(Foutput_files.size());
+  }
+  return -1;
+}
+
+int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
+  if (FJoinMode) return FailOutput("Cannot join more than one output file.", nullptr);
+  if (Fnb_output_files >= MAX_FILES) return FailOutput("Too many output files", nullptr);
+  FEnableFilter = !Fvfilters.empty();
+
+  auto container = std::make_unique<TOutputContainer>();
+  const char* forced = Flast_asked_format.empty() ? nullptr : Flast_asked_format.c_str();
+  const int allocated = avformat_alloc_output_context2(&container->ctx, nullptr, forced, fileName.c_str());
+  if (container->ctx == nullptr) {
+    if (allocated == AVERROR(ENOMEM)) throw FFmpegException("avformat_alloc_context failed");
+    if (forced != nullptr)
+      return FailOutput("Requested output format '" + Flast_asked_format +
+                            "' is not a suitable output format",
+                        nullptr);
+    return FailOutput("Unable to find a suitable output format for '" + fileName + "'", nullptr);
+  }
+  Flast_asked_format.clear();
+  AVFormatContext* output = container->ctx;
+  // Released with the container when anything below fails.
+  struct TReleaseOnFailure {
+    std::unique_ptr<TOutputContainer>& Container;
+    ~TReleaseOnFailure() {
+      if (Container) avformat_free_context(Container->ctx);
+    }
+  } releaseOnFailure{container};
+
+  bool video = false, audio = false, subtitle = false;
+  DecideOutputStreams(output->oformat, AJoin, video, audio, subtitle);
+  const std::pair<bool, const char*> kinds[] = {
+      {video, "new_video_stream fail: "}, {audio, "new_audio_stream fail: "},
+      {subtitle, "new_subtitle_stream fail: "}};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (!kinds[kind].first) continue;
+    try {
+      container->streams.push_back(kind == 0   ? NewVideoStream(*container)
+                                   : kind == 1 ? NewAudioStream(*container)
+                                               : NewSubtitleStream(*container));
+    } catch (const std::exception& error) {
+      return FailOutput(kinds[kind].second + std::string(error.what()), nullptr);
+    }
+  }
+
+  if (Frec_timestamp != 0) {
+    const std::string date = std::to_string(Frec_timestamp * 1000000);
+    av_dict_set(&output->metadata, "creation_time", date.c_str(), 0);
+  }
+  for (auto pair = Fmetadata.rbegin(); pair != Fmetadata.rend(); ++pair)
+    av_dict_set(&output->metadata, pair->first.c_str(), pair->second.c_str(), 0);
+  Fmetadata.clear();
+
+  TOutputContainer* entry = container.get();
+  Foutput_files.push_back(entry);
+  Fnb_output_files = static_cast<int>(Foutput_files.size());
+
+  if ((output->oformat->flags & AVFMT_NEEDNUMBER) != 0 &&
+      av_filename_number_test(fileName.c_str()) == 0)
+    return FailOutput(OpenErrorText(AVERROR(EDOM), fileName), entry);
+  if ((output->oformat->flags & AVFMT_NOFILE) == 0) {
+    if (OpenOutputFile(output, NameToURL(fileName)) < 0)
+      return FailOutput("Could not open '" + fileName + "'", entry);
+    container->opened_file = true;
+  }
+  output->max_delay = static_cast<int>(Fmux_max_delay * 1000000);
+  if (FOptions) FOptions->ApplyTo(output, otOutputContainer);
+
+  Foutput_containers.push_back(std::move(container));
+  if (AJoin && Fnb_input_files > 1) EnterJoinMode();
+  return Fnb_output_files;
+}
+
+void TCustomFFmpeg::EnterJoinMode() {
+  FJoinMode = true;
+  int64_t total = 0;
+  for (AVFormatContext* input : Finput_files)
+    if (input->duration != AV_NOPTS_VALUE) total += input->duration;
+  FTotalOutputDuration = total == 0 ? -1 : total;
+  TOutputContainer* shared = Foutput_files.back();
+  while (static_cast<int>(Foutput_files.size()) < Fnb_input_files) Foutput_files.push_back(shared);
+  Fnb_output_files = static_cast<int>(Foutput_files.size());
+}
+
+void TCustomFFmpeg::CloseOutputs() {
+  for (auto& container : Foutput_containers) {
+    AVFormatContext* output = container->ctx;
+    const std::string fileName = output->url != nullptr ? URLToName(output->url) : "";
+    if (container->opened_file) CloseOutputFile(output);
+    container->streams.clear();
+    avformat_free_context(output);
+    if (container->opened_file && GetFileSize(fileName) == 0) std::remove(fileName.c_str());
+  }
+  Foutput_containers.clear();
+  Foutput_files.clear();
+  Fnb_output_files = 0;
+}
+
+}  // namespace vexmora

@@ -1,0 +1,235 @@
+// The packet stage: decoding (or copying) one input packet and handing the
+// result to the audio, video and subtitle outputs.
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/logger.h"
+
+namespace vexmora {
+
+namespace {
+
+int64_t FrameDurationOf(const TAVInputStream& ist, const AVFrame* frame) {
+  AVRational rate = ist.st->r_frame_rate;
+  if (rate.num == 0 || rate.den == 0) rate = ist.st->avg_frame_rate;
+  if (rate.num == 0 || rate.den == 0) return 40000;
+  const int repeat = frame != nullptr ? frame->repeat_pict : 0;
+  return av_rescale(1000000LL * (2 + repeat), rate.den, 2LL * rate.num);
+}
+
+template <typename TSample>
+void ScaleSamples(TSample* samples, size_t count, int volume) {
+  for (size_t i = 0; i < count; ++i) {
+    if constexpr (std::is_same_v<TSample, int16_t>) {
+      const int scaled = (samples[i] * volume + 128) >> 8;
+      samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768, 32767));
+    } else {
+      const float scaled = samples[i] * static_cast<float>(volume) / 256.0f;
+      samples[i] = std::clamp(scaled, -1.0f, 32767.0f / 32768.0f);
+    }
+  }
+}
+
+}  // namespace
+
+void TRun::ApplyVolume(AVFrame* frame) const {
+  if (T.Faudio_volume == 256 || av_frame_make_writable(frame) < 0) return;
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  const int planes = planar ? frame->ch_layout.nb_channels : 1;
+  const size_t count = static_cast<size_t>(frame->nb_samples) * (planar ? 1 : static_cast<size_t>(frame->ch_layout.nb_channels));
+  for (int p = 0; p < planes; ++p) {
+    switch (av_get_packed_sample_fmt(format)) {
+      case AV_SAMPLE_FMT_S16:
+        ScaleSamples(reinterpret_cast<int16_t*>(frame->extended_data[p]), count, T.Faudio_volume);
+        break;
+      case AV_SAMPLE_FMT_FLT:
+        ScaleSamples(reinterpret_cast<float*>(frame->extended_data[p]), count, T.Faudio_volume);
+        break;
+      default:
+        break;  // other formats pass unchanged
+    }
+  }
+}
+
+void TRun::EmulateRate(const TAVInputStream& ist) const {
+  if (!T.Frate_emu) return;
+  const int64_t elapsed = av_gettime() - ist.start;
+  if (ist.pts > elapsed + 1000)
+    std::this_thread::sleep_for(std::chrono::milliseconds((ist.pts - elapsed) / 1000));
+}
+
+int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet) {
+  if (ist.next_pts == AV_NOPTS_VALUE) ist.next_pts = ist.pts;
+  if (packet != nullptr && packet->dts != AV_NOPTS_VALUE)
+    ist.next_pts = ist.pts = av_rescale_q(packet->dts, ist.st->time_base, AV_TIME_BASE_Q);
+
+  int result = 0;
+  if (!ist.decoding_needed) {
+    if (packet == nullptr) return 0;
+    ist.pts = ist.next_pts;
+    const AVCodecParameters* codec = ist.st->codecpar;
+    if (codec->codec_type == AVMEDIA_TYPE_AUDIO && codec->sample_rate > 0 && codec->frame_size > 0)
+      ist.next_pts += 1000000LL * codec->frame_size / codec->sample_rate;
+    else if (codec->codec_type == AVMEDIA_TYPE_VIDEO)
+      ist.next_pts += FrameDurationOf(ist, nullptr);
+    if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time) CopyPacket(ist, istIndex, *packet);
+    return 0;
+  }
+  switch (ist.st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      result = DecodeAudio(ist, packet);
+      if (result >= 0) {
+        while (avcodec_receive_frame(ist.dec.get(), FFrame.get()) >= 0) {
+          HandleDecodedAudio(ist, istIndex, FFrame.get());
+          av_frame_unref(FFrame.get());
+        }
+      }
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      result = DecodeVideo(ist, packet);
+      if (result >= 0) {
+        while (avcodec_receive_frame(ist.dec.get(), FFrame.get()) >= 0) {
+          HandleDecodedVideo(ist, istIndex, FFrame.get());
+          av_frame_unref(FFrame.get());
+        }
+      }
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      result = DecodeSubtitle(ist, istIndex, packet);
+      break;
+    default:
+      return -1;
+  }
+  if (packet == nullptr) FlushEncoders(istIndex);
+  return result < 0 ? -1 : 0;
+}
+
+int TRun::DecodeAudio(TAVInputStream& ist, const AVPacket* packet) {
+  const int sent = avcodec_send_packet(ist.dec.get(), packet);
+  return sent == AVERROR_EOF ? 0 : sent;
+}
+
+int TRun::DecodeVideo(TAVInputStream& ist, const AVPacket* packet) {
+  const int sent = avcodec_send_packet(ist.dec.get(), packet);
+  return sent == AVERROR_EOF ? 0 : sent;
+}
+
+void TRun::HandleDecodedAudio(TAVInputStream& ist, int istIndex, AVFrame* frame) {
+  const int64_t framePts = frame->best_effort_timestamp;
+  ist.pts = framePts != AV_NOPTS_VALUE ? av_rescale_q(framePts, ist.st->time_base, AV_TIME_BASE_Q)
+                                       : ist.next_pts;
+  if (frame->sample_rate > 0)
+    ist.next_pts = ist.pts + 1000000LL * frame->nb_samples / frame->sample_rate;
+  ApplyVolume(frame);
+  EmulateRate(ist);
+  if (T.Fstart_time != 0 && ist.pts < T.Fstart_time) return;
+  for (auto& ost : FOst) {
+    if (ost->source_index != istIndex || !ost->encoding_needed) continue;
+    if (FSegmentSize > 0 && T.FJoinMode && ost->file_index != FSegment) continue;
+    DoAudioOut(*ost, ist, frame);
+  }
+}
+
+void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame) {
+  const int64_t framePts = frame->best_effort_timestamp;
+  ist.pts = framePts != AV_NOPTS_VALUE ? av_rescale_q(framePts, ist.st->time_base, AV_TIME_BASE_Q)
+                                       : ist.next_pts;
+  ist.next_pts = ist.pts + FrameDurationOf(ist, frame);
+  ist.quality = static_cast<float>(frame->quality);
+  if (!T.PreProcessVideoFrame(ist, frame)) {
+    T.FBroken = true;
+    return;
+  }
+  EmulateRate(ist);
+  if (T.Fstart_time != 0 && ist.pts < T.Fstart_time) return;
+
+  auto deliver = [&](AVFrame* picture) {
+    for (auto& ost : FOst) {
+      if (ost->source_index != istIndex || !ost->encoding_needed) continue;
+      if (T.FJoinMode && ost->file_index != FSegment) continue;
+      DoVideoOut(*ost, ist, picture);
+    }
+  };
+  if (ist.input_video_filter == nullptr) {
+    deliver(frame);
+    return;
+  }
+  frame->pts = ist.pts;
+  if (av_buffersrc_add_frame_flags(ist.input_video_filter, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return;
+  while (av_buffersink_get_frame(ist.out_video_filter, FFiltered.get()) >= 0) {
+    if (FFiltered->pts != AV_NOPTS_VALUE) ist.pts = FFiltered->pts;
+    for (auto& ost : FOst)
+      if (ost->source_index == istIndex && FFiltered->sample_aspect_ratio.num != 0)
+        ost->enc->sample_aspect_ratio = FFiltered->sample_aspect_ratio;
+    deliver(FFiltered.get());
+    av_frame_unref(FFiltered.get());
+  }
+}
+
+int TRun::DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* packet) {
+  if (packet == nullptr) return 0;
+  AVSubtitle subtitle{};
+  int got = 0;
+  const int result = avcodec_decode_subtitle2(ist.dec.get(), &subtitle, &got, const_cast<AVPacket*>(packet));
+  if (result < 0) return -1;
+  if (got == 0) return 0;
+  if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time)
+    for (auto& ost : FOst)
+      if (ost->source_index == istIndex && ost->encoding_needed)
+        DoSubtitleOut(*ost, ist, subtitle, ist.pts);
+  avsubtitle_free(&subtitle);
+  return 0;
+}
+
+void TRun::CopyPacket(TAVInputStream& ist, int istIndex, const AVPacket& packet) {
+  for (auto& pointer : FOst) {
+    TAVOutputStream& ost = *pointer;
+    if (ost.source_index != istIndex || ost.encoding_needed) continue;
+    if (T.FJoinMode && ost.file_index != FSegment) continue;
+    const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    if (ost.frame_number == 0 && !key && !T.Fcopy_initial_nonkeyframes) continue;
+    const AVCodecParameters* codec = ist.st->codecpar;
+    if (codec->codec_type == AVMEDIA_TYPE_AUDIO) T.Faudio_size += packet.size;
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+      T.Fvideo_size += packet.size;
+      ost.sync_opts += 1;
+    }
+    TPacketPtr copy(av_packet_clone(&packet));
+    if (!copy) throw FFmpegException("av_packet_clone failed");
+    const int64_t startOffset = av_rescale_q(T.Fstart_time, AV_TIME_BASE_Q, ost.st->time_base);
+    copy->stream_index = ost.index;
+    copy->pts = packet.pts != AV_NOPTS_VALUE
+                    ? av_rescale_q(packet.pts, ist.st->time_base, ost.st->time_base) - startOffset
+                    : AV_NOPTS_VALUE;
+    copy->dts = (packet.dts != AV_NOPTS_VALUE
+                     ? av_rescale_q(packet.dts, ist.st->time_base, ost.st->time_base)
+                     : av_rescale_q(ist.pts, AV_TIME_BASE_Q, ost.st->time_base)) -
+                startOffset;
+    copy->duration = av_rescale_q(packet.duration, ist.st->time_base, ost.st->time_base);
+    WritePacket(ost, copy.get());
+    ++ost.frame_number;
+  }
+}
+
+void TRun::FlushEncoders(int istIndex) {
+  for (auto& pointer : FOst) {
+    TAVOutputStream& ost = *pointer;
+    if (ost.source_index != istIndex || !ost.encoding_needed) continue;
+    if (T.FJoinMode && ost.file_index != FSegment) continue;
+    const AVMediaType type = ost.enc->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO) {
+      EncodeAudioFrames(ost, true);
+      avcodec_send_frame(ost.enc, nullptr);
+      ReceiveAndWrite(ost, true);
+    } else if (type == AVMEDIA_TYPE_VIDEO) {
+      avcodec_send_frame(ost.enc, nullptr);
+      ReceiveAndWrite(ost, false);
+    }
+  }
+}
+
+}  // namespace vexmora

@@ -1,0 +1,51 @@
+// Writing encoded or copied packets through the stream's bitstream filters.
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/logger.h"
+#include "medialib/media_utils.h"
+
+namespace vexmora {
+
+void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
+  for (AVBSFContext* filter : ost.setup->bsf_contexts) {
+    int result = av_bsf_send_packet(filter, packet);
+    if (result >= 0) result = av_bsf_receive_packet(filter, packet);
+    if (result < 0) {
+      const std::string what = std::string(filter->filter->name) + " failed for stream " +
+                               std::to_string(ost.index) + ", codec " +
+                               (ost.encoding_needed ? avcodec_get_name(ost.enc->codec_id) : "copy");
+      const std::string message = OpenErrorText(result, what);
+      if (T.Fexit_on_error) throw FFmpegException(message);
+      TFFLogger::Instance().Log(&T, llError, message);
+      if (result == AVERROR(EAGAIN)) return;  // the filter keeps the packet for later
+    }
+  }
+  if (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE) {
+    const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
+    if (ost.last_pts == AV_NOPTS_VALUE || end > ost.last_pts) ost.last_pts = end;
+  }
+  AVFormatContext* output = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx;
+  const int written = av_interleaved_write_frame(output, packet);
+  if (written < 0) throw FFmpegException(OpenErrorText(written, "av_interleaved_write_frame()"));
+}
+
+// Takes every packet the encoder has ready and writes it.
+void TRun::ReceiveAndWrite(TAVOutputStream& ost, bool audio) {
+  TPacketPtr packet(av_packet_alloc());
+  for (;;) {
+    const int result = avcodec_receive_packet(ost.enc, packet.get());
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+    if (result < 0) throw FFmpegException(audio ? "Audio encoding failed" : "Video encoding failed");
+    (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
+    if (audio) packet->flags |= AV_PKT_FLAG_KEY;
+    if (!audio && ost.logfile != nullptr && ost.enc->stats_out != nullptr)
+      std::fputs(ost.enc->stats_out, ost.logfile);
+    if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);
+    av_packet_rescale_ts(packet.get(), ost.enc->time_base, ost.st->time_base);
+    packet->stream_index = ost.index;
+    WritePacket(ost, packet.get());
+    av_packet_unref(packet.get());
+  }
+}
+
+}  // namespace vexmora

@@ -1,0 +1,150 @@
+// Starting, holding, stopping and ending a task's run.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <sched.h>
+
+#include "engine/custom_ffmpeg.h"
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/loader.h"
+#include "medialib/logger.h"
+#include "platform/main_thread.h"
+
+namespace vexmora {
+
+namespace {
+
+// Lower priorities are nice values of the worker thread; idle also asks the
+// scheduler to run it only when nothing else wants the processor.
+void ApplyPriority(TThreadPriority priority) {
+  static const int niceValues[] = {19, 15, 10, 0};
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  setpriority(PRIO_PROCESS, thread, niceValues[priority]);
+  if (priority == tpIdle) {
+    sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
+  }
+}
+
+}  // namespace
+
+bool TCustomFFmpeg::PreProcessVideoFrame(TAVInputStream& /*ist*/, AVFrame* /*picture*/) { return true; }
+
+void TCustomFFmpeg::RunPostHooks(TAVOutputStream& /*ost*/, const AVFrame* /*picture*/) {}
+
+bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
+  if (FConverting || FTerminated) return false;
+  const char* missing = Fnb_output_files == 0   ? "At least one output file must be specified"
+                        : Fnb_input_files == 0 ? "At least one input file must be specified"
+                                               : nullptr;
+  if (missing != nullptr) {
+    CleanupTask();
+    TFFLogger::Instance().Log(this, llQuiet, std::string(missing));
+    FFatalException = true;
+    FFatalMessage = missing;
+    EndTask();
+    return false;
+  }
+  FConverting = true;
+  FBroken = false;
+  FFinished = false;
+  FTerminated = false;
+  if (!AUseThread) {
+    RunBody();
+    return false;
+  }
+  if (FThread.joinable()) FThread.join();
+  {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FWorkerRunning = true;
+  }
+  FThread = std::thread([this, APriority] {
+    ApplyPriority(APriority);
+    RunBody();
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FWorkerRunning = false;
+    FStateChanged.notify_all();
+  });
+  return true;
+}
+
+void TCustomFFmpeg::RunBody() {
+  FFinished = false;
+  try {
+    TRun run(*this);
+    run.Transcode();
+  } catch (const std::exception& error) {
+    TFFLogger::Instance().Log(this, llQuiet, std::string(error.what()));
+    FFatalException = true;
+    FFatalMessage = error.what();
+  }
+  CleanupTask();
+  EndTask();
+}
+
+void TCustomFFmpeg::EndTask() {
+  FConverting = false;
+  FTerminated = true;
+  if (FOnTerminate) FOnTerminate(this);
+}
+
+// A held worker waits here, between packets, holding no lock of the engine
+// or the libraries.
+void TCustomFFmpeg::WaitWhilePaused() {
+  std::unique_lock<std::mutex> guard(FStateLock);
+  FStateChanged.wait(guard, [this] { return !FPaused || FBroken; });
+}
+
+void TCustomFFmpeg::Pause() {
+  std::lock_guard<std::mutex> guard(FStateLock);
+  if (FWorkerRunning) FPaused = true;
+}
+
+void TCustomFFmpeg::Resume() {
+  std::lock_guard<std::mutex> guard(FStateLock);
+  FPaused = false;
+  FStateChanged.notify_all();
+}
+
+void TCustomFFmpeg::Stop(bool AWaitFor) {
+  FBroken = true;
+  {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    if (!FWorkerRunning && !FThread.joinable()) return;
+    FPaused = false;
+    FStateChanged.notify_all();
+  }
+  if (!AWaitFor) return;
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  auto workerDone = [this] {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    return !FWorkerRunning;
+  };
+  if (dispatcher.IsMainThread()) {
+    dispatcher.WaitUntil(workerDone, std::chrono::milliseconds(20));
+  } else {
+    std::unique_lock<std::mutex> guard(FStateLock);
+    FStateChanged.wait(guard, [this] { return !FWorkerRunning; });
+  }
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TCustomFFmpeg::Cancel(bool AWaitFor) {
+  if (FConverting) {
+    Stop(AWaitFor);
+    return;
+  }
+  if (FTerminated) return;
+  if (FTerminateThread.joinable()) return;  // already being delivered
+  FTerminateThread = std::thread([this] { EndTask(); });
+  if (AWaitFor) {
+    auto& dispatcher = TMainThreadDispatcher::Instance();
+    if (dispatcher.IsMainThread())
+      dispatcher.WaitUntil([this] { return FTerminated.load(); }, std::chrono::milliseconds(20));
+    FTerminateThread.join();
+  }
+}
+
+}  // namespace vexmora

@@ -1,0 +1,487 @@
+// Run start: input and output stream tables, stream mapping, stream
+// preparation, codecs, metadata maps and headers.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/loader.h"
+#include "medialib/logger.h"
+#include "medialib/media_utils.h"
+
+namespace vexmora {
+
+namespace {
+
+// "#file.stream"
+std::string StreamNumber(int file, int stream) {
+  return "#" + std::to_string(file) + "." + std::to_string(stream);
+}
+
+// prefix + "file.stream (Type)"
+std::string StreamText(const char* prefix, int file, int stream, int type) {
+  return prefix + std::to_string(file) + "." + std::to_string(stream) + " (" + MediaTypeName(type) + ")";
+}
+
+}  // namespace
+
+void TCodecContextDeleter::operator()(AVCodecContext* context) const {
+  TCodecLockGuard guard(CodecLock());
+  avcodec_free_context(&context);
+}
+
+TRun::TRun(TCustomFFmpeg& task) : T(task), FFrame(av_frame_alloc()), FFiltered(av_frame_alloc()) {}
+
+TRun::~TRun() {
+  for (AVFilterGraph*& graph : FGraphs) avfilter_graph_free(&graph);
+  T.Ffilt_graph_all = nullptr;
+}
+
+void TRun::BuildInputTables() {
+  int streamIndex = 0;
+  for (int f = 0; f < T.Fnb_input_files; ++f) {
+    AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)];
+    FFiles.push_back({0, streamIndex, 0, static_cast<int>(input->nb_streams)});
+    for (unsigned s = 0; s < input->nb_streams; ++s) {
+      auto ist = std::make_unique<TAVInputStream>();
+      ist->st = input->streams[s];
+      ist->file_index = f;
+      ist->index = static_cast<int>(s);
+      ist->discard = 1;
+      if (T.Frate_emu) ist->start = av_gettime();
+      FIst.push_back(std::move(ist));
+      ++streamIndex;
+    }
+  }
+}
+
+void TRun::CountOutputStreams() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    if (output->nb_streams == 0) {
+      av_dump_format(output, i, output->url, 1);
+      throw FFmpegException("Output file #" + std::to_string(i) + " does not contain any stream");
+    }
+  }
+  FSegmentSize = static_cast<int>(T.Foutput_files[0]->ctx->nb_streams);
+}
+
+void TRun::CheckStreamMaps() {
+  if (T.Fstream_maps.empty()) return;
+  size_t outputStreams = 0;
+  for (TOutputContainer* output : T.Foutput_files) outputStreams += output->ctx->nb_streams;
+  if (T.Fstream_maps.size() != outputStreams)
+    throw FFmpegException("Number of stream maps must match number of output streams");
+  for (const TStreamMapEntry& map : T.Fstream_maps) {
+    auto exists = [this](int file, int stream) {
+      return file >= 0 && file < T.Fnb_input_files && stream >= 0 &&
+             stream < static_cast<int>(T.Finput_files[static_cast<size_t>(file)]->nb_streams);
+    };
+    if (!exists(map.FileIndex, map.StreamIndex))
+      throw FFmpegException("Could not find input stream " + StreamNumber(map.FileIndex, map.StreamIndex));
+    if (!exists(map.SyncFileIndex, map.SyncStreamIndex))
+      throw FFmpegException("Could not find sync stream " +
+                            StreamNumber(map.SyncFileIndex, map.SyncStreamIndex));
+  }
+}
+
+void TRun::CreateOutputStreams() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    TOutputContainer* output = T.Foutput_files[static_cast<size_t>(i)];
+    for (unsigned s = 0; s < output->ctx->nb_streams; ++s) {
+      auto ost = std::make_unique<TAVOutputStream>();
+      ost->file_index = i;
+      ost->index = static_cast<int>(s);
+      ost->st = output->ctx->streams[s];
+      ost->setup = output->streams[s].get();
+      ost->enc = ost->setup->enc.get();
+      FOst.push_back(std::move(ost));
+    }
+  }
+}
+
+// The first unused input stream of the same type (in join mode: of the
+// entry's own input, with a program id: of that program).
+TAVInputStream* TRun::FindSourceStream(const TAVOutputStream& ost, int outputEntry) {
+  const AVMediaType type = ost.enc->codec_type;
+  auto matches = [&](const TAVInputStream& ist) {
+    return ist.discard != 0 && ist.st->codecpar->codec_type == type &&
+           (!T.FJoinMode || ist.file_index == outputEntry);
+  };
+  if (T.Fopt_programid != 0) {
+    for (int f = 0; f < T.Fnb_input_files; ++f) {
+      AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)];
+      for (unsigned p = 0; p < input->nb_programs; ++p) {
+        const AVProgram* program = input->programs[p];
+        if (program->id != T.Fopt_programid) continue;
+        for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
+          TAVInputStream& ist = *FIst[static_cast<size_t>(FFiles[static_cast<size_t>(f)].ist_index) +
+                                      program->stream_index[k]];
+          if (matches(ist)) return &ist;
+        }
+      }
+    }
+  } else {
+    for (auto& ist : FIst)
+      if (matches(*ist)) return ist.get();
+  }
+  if (T.Fopt_programid == 0 && !T.FJoinMode) {
+    for (auto ist = FIst.rbegin(); ist != FIst.rend(); ++ist)
+      if ((*ist)->st->codecpar->codec_type == type) return ist->get();
+  }
+  return nullptr;
+}
+
+void TRun::MapOutputStreams() {
+  for (size_t i = 0; i < FOst.size(); ++i) {
+    TAVOutputStream& ost = *FOst[i];
+    TAVInputStream* source = nullptr;
+    TAVInputStream* sync = nullptr;
+    if (!T.Fstream_maps.empty()) {
+      const TStreamMapEntry& map = T.Fstream_maps[i];
+      source = FIst[static_cast<size_t>(FFiles[static_cast<size_t>(map.FileIndex)].ist_index + map.StreamIndex)].get();
+      sync = FIst[static_cast<size_t>(FFiles[static_cast<size_t>(map.SyncFileIndex)].ist_index +
+                                      map.SyncStreamIndex)].get();
+      if (source->st->codecpar->codec_type != ost.enc->codec_type) {
+        DumpOutputs();
+        throw FFmpegException(
+            StreamText("Codec type mismatch for mapping #", map.FileIndex, map.StreamIndex,
+                       source->st->codecpar->codec_type) +
+            StreamText(" -> #", ost.file_index, ost.index, ost.enc->codec_type));
+      }
+    } else {
+      source = FindSourceStream(ost, ost.file_index);
+      if (source == nullptr) {
+        DumpOutputs();
+        throw FFmpegException(StreamText("Could not find input stream matching output stream #",
+                                         ost.file_index, ost.index, ost.enc->codec_type));
+      }
+      sync = source;
+    }
+    source->discard = 0;
+    ost.source_index = static_cast<int>(std::find_if(FIst.begin(), FIst.end(),
+                                                     [&](const auto& ist) { return ist.get() == source; }) -
+                                        FIst.begin());
+    ost.sync_ist = sync;
+    ost.show_fps = 1;
+  }
+}
+
+void TRun::PrepareCopy(TAVOutputStream& ost, TAVInputStream& ist) {
+  AVCodecParameters* in = ist.st->codecpar;
+  AVCodecParameters* out = ost.st->codecpar;
+  const uint32_t ownTag = ost.enc->codec_tag;
+  if (avcodec_parameters_copy(out, in) < 0) throw FFmpegException("avcodec_parameters_copy failed");
+  const AVOutputFormat* format = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx->oformat;
+  out->codec_tag = ownTag;
+  if (ownTag == 0) {
+    unsigned tag = 0;
+    const bool tagFits = format->codec_tag == nullptr ||
+                         av_codec_get_id(format->codec_tag, in->codec_tag) == in->codec_id ||
+                         av_codec_get_tag2(format->codec_tag, in->codec_id, &tag) == 0;
+    out->codec_tag = tagFits ? in->codec_tag : 0;
+  }
+  ost.st->time_base = ist.st->time_base;
+  switch (in->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      if (T.Faudio_volume != 256)
+        throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+      if ((in->codec_id == AV_CODEC_ID_MP3 && in->block_align == 1) || in->codec_id == AV_CODEC_ID_AC3)
+        out->block_align = 0;
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      if (T.Fusing_vhook)
+        throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+      if (!(T.FPostHooks == TPostHooks{}))
+        throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+      ost.st->sample_aspect_ratio = ist.st->sample_aspect_ratio;
+      ost.st->avg_frame_rate = ist.st->avg_frame_rate;
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
+  }
+}
+
+void TRun::PrepareAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
+  ost.reformat_pair = -6;
+  ost.audio_resample = ost.enc->sample_rate != ist.st->codecpar->sample_rate || T.Faudio_sync_method > 1;
+  ist.decoding_needed = 1;
+  ost.encoding_needed = 1;
+}
+
+void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
+  const AVCodecParameters* in = ist.st->codecpar;
+  AVCodecContext* enc = ost.enc;
+  if (in->format < 0) throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
+  ost.video_crop = (T.Fframe_topBand + T.Fframe_bottomBand + T.Fframe_leftBand + T.Fframe_rightBand) != 0;
+  ost.video_pad = (T.Fframe_padtop + T.Fframe_padbottom + T.Fframe_padleft + T.Fframe_padright) != 0;
+  ost.video_resample =
+      in->width + T.Fframe_padleft + T.Fframe_padright - T.Fframe_leftBand - T.Fframe_rightBand != enc->width ||
+      in->height + T.Fframe_padtop + T.Fframe_padbottom - T.Fframe_topBand - T.Fframe_bottomBand != enc->height ||
+      in->format != enc->pix_fmt;
+  if (ost.video_crop) {
+    ost.topBand = ost.original_topBand = T.Fframe_topBand;
+    ost.bottomBand = ost.original_bottomBand = T.Fframe_bottomBand;
+    ost.leftBand = ost.original_leftBand = T.Fframe_leftBand;
+    ost.rightBand = ost.original_rightBand = T.Fframe_rightBand;
+  }
+  if (ost.video_pad) {
+    ost.padtop = T.Fframe_padtop;
+    ost.padbottom = T.Fframe_padbottom;
+    ost.padleft = T.Fframe_padleft;
+    ost.padright = T.Fframe_padright;
+  }
+  if ((ost.video_pad || ost.video_resample) && !T.FEnableFilter) {
+    ost.pict_tmp.reset(av_frame_alloc());
+    ost.pict_tmp->format = enc->pix_fmt;
+    ost.pict_tmp->width = enc->width;
+    ost.pict_tmp->height = enc->height;
+    if (av_frame_get_buffer(ost.pict_tmp.get(), 0) < 0)
+      throw FFmpegException(ost.video_resample ? "Cannot allocate temp picture, check pix fmt"
+                                               : "avpicture_alloc fail");
+  }
+  ost.resample_height = in->height - ost.topBand - ost.bottomBand;
+  ost.resample_width = in->width - ost.leftBand - ost.rightBand;
+  ost.resample_pix_fmt = in->format;
+  if (ost.video_resample && !T.FEnableFilter) {
+    int64_t flags = SWS_BICUBIC;
+    av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
+    T.Fsws_flags = static_cast<int>(flags);
+    ost.img_resample_ctx = sws_getContext(
+        ost.resample_width, ost.resample_height, static_cast<AVPixelFormat>(in->format),
+        enc->width - ost.padleft - ost.padright, enc->height - ost.padtop - ost.padbottom,
+        enc->pix_fmt, T.Fsws_flags, nullptr, nullptr, nullptr);
+    if (ost.img_resample_ctx == nullptr) throw FFmpegException("Cannot get resampling context");
+    ost.original_height = in->height;
+    ost.original_width = in->width;
+    enc->bits_per_raw_sample = 0;
+  }
+  ist.decoding_needed = 1;
+  ost.encoding_needed = 1;
+  T.FLastErrMsg.clear();
+  if (T.FEnableFilter && !BuildFilterGraph(ost, ist))
+    throw FFmpegException(T.FLastErrMsg.empty() ? "Error opening filters!"
+                                                : "Error opening filters: " + T.FLastErrMsg);
+}
+
+void TRun::PrepareTwoPass(TAVOutputStream& ost) {
+  AVCodecContext* enc = ost.enc;
+  if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
+  size_t number = 0;
+  for (size_t i = 0; i < FOst.size(); ++i)
+    if (FOst[i].get() == &ost) number = i;
+  const std::string prefix = T.Fpass_logfilename_prefix.empty() ? "ffmpeg2pass" : T.Fpass_logfilename_prefix;
+  const std::string name = (prefix + "-" + std::to_string(number) + ".log").substr(0, 1023);
+  if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
+    ost.logfile = std::fopen(name.c_str(), "wb");
+    if (ost.logfile == nullptr)
+      throw FFmpegException("Cannot write log file " + name + " for pass-1 encoding");
+  } else {
+    std::ifstream file(name, std::ios::binary);
+    if (!file) throw FFmpegException("Cannot read log file " + name + " for pass-2 encoding");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string stats = text.str();
+    enc->stats_in = static_cast<char*>(av_malloc(stats.size() + 1));
+    if (enc->stats_in == nullptr) throw FFmpegException("Could not allocate log buffer");
+    std::memcpy(enc->stats_in, stats.c_str(), stats.size() + 1);
+  }
+}
+
+void TRun::PrepareStreams() {
+  for (auto& pointer : FOst) {
+    TAVOutputStream& ost = *pointer;
+    TAVInputStream& ist = *FIst[static_cast<size_t>(ost.source_index)];
+    const AVDictionaryEntry* language = av_dict_get(ist.st->metadata, "language", nullptr, 0);
+    if (language != nullptr && av_dict_get(ost.st->metadata, "language", nullptr, 0) == nullptr)
+      av_dict_set(&ost.st->metadata, "language", language->value, 0);
+    ost.st->disposition = ist.st->disposition;
+    ost.enc->bits_per_raw_sample = ist.st->codecpar->bits_per_raw_sample;
+    ost.enc->chroma_sample_location = ist.st->codecpar->chroma_location;
+
+    if (ost.setup->copy) {
+      PrepareCopy(ost, ist);
+    } else if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+      PrepareAudioEncoding(ost, ist);
+    } else if (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+      PrepareVideoEncoding(ost, ist);
+    } else if (ost.enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+      ist.decoding_needed = 1;
+      ost.encoding_needed = 1;
+    } else {
+      throw FFmpegException("invalid codec_type of output stream");
+    }
+    if (ost.encoding_needed) PrepareTwoPass(ost);
+  }
+}
+
+void TRun::OpenEncoder(TAVOutputStream& ost) {
+  AVCodecContext* enc = ost.enc;
+  const AVCodec* codec = ost.setup->forced != nullptr ? ost.setup->forced : avcodec_find_encoder(enc->codec_id);
+  const int fileIndex = T.FJoinMode ? 0 : ost.file_index;
+  if (codec == nullptr) {
+    const std::string message = "Encoder (codec id " + std::to_string(enc->codec_id) +
+                                ") not found for output stream #" + std::to_string(fileIndex) + "." +
+                                std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) + ")";
+    FailWithDescriptions(message);
+  }
+  AVDictionary* options = nullptr;
+  T.Options()->CollectPrivateOptions(enc, &options);
+  if (enc->codec == nullptr) {
+    // The context was made without a codec: private options of a codec named
+    // only now are collected against a context of that codec.
+    TCodecContextPtr probe(avcodec_alloc_context3(codec));
+    T.Options()->CollectPrivateOptions(probe.get(), &options);
+  }
+  int opened = 0;
+  {
+    TCodecLockGuard guard(CodecLock());
+    opened = avcodec_open2(enc, codec, &options);
+  }
+  av_dict_free(&options);
+  if (opened < 0)
+    FailWithDescriptions("Error while opening encoder for output stream #" + std::to_string(fileIndex) +
+                         "." + std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) +
+                         ") - maybe incorrect parameters such as bit_rate, rate, width or height");
+  ost.codec_id = codec->id;
+  if (avcodec_parameters_from_context(ost.st->codecpar, enc) < 0)
+    throw FFmpegException("avcodec_parameters_from_context failed");
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.st->avg_frame_rate = enc->framerate;
+  ost.st->time_base = enc->time_base;
+  T.Fextra_size += enc->extradata_size;
+  if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+    ost.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+    if (ost.fifo == nullptr) throw FFmpegException("av_fifo_alloc fail");
+  }
+}
+
+void TRun::OpenEncoders() {
+  for (size_t i = 0; i < FOst.size(); ++i) {
+    if (T.FJoinMode && static_cast<int>(i) >= FSegmentSize) break;
+    if (FOst[i]->encoding_needed) OpenEncoder(*FOst[i]);
+  }
+  // Later join segments share the first segment's streams and encoders.
+  if (T.FJoinMode)
+    for (size_t i = static_cast<size_t>(FSegmentSize); i < FOst.size(); ++i) {
+      FOst[i]->codec_id = FOst[i % static_cast<size_t>(FSegmentSize)]->codec_id;
+      FOst[i]->fifo = nullptr;
+    }
+}
+
+void TRun::OpenDecoders() {
+  for (auto& pointer : FIst) {
+    TAVInputStream& ist = *pointer;
+    if (!ist.decoding_needed) continue;
+    const AVCodec* forced =
+        T.Finput_codecs[static_cast<size_t>(ist.file_index)][static_cast<size_t>(ist.index)];
+    const AVCodec* codec = forced != nullptr ? forced : avcodec_find_decoder(ist.st->codecpar->codec_id);
+    const std::string where = std::to_string(ist.file_index) + "." + std::to_string(ist.index) + " (" +
+                              MediaTypeName(ist.st->codecpar->codec_type) + ")";
+    if (codec == nullptr)
+      FailWithDescriptions("Decoder (codec id " + std::to_string(ist.st->codecpar->codec_id) +
+                           ") not found for input stream #" + where);
+    ist.dec.reset(avcodec_alloc_context3(codec));
+    if (!ist.dec || avcodec_parameters_to_context(ist.dec.get(), ist.st->codecpar) < 0)
+      FailWithDescriptions("Error while opening decoder for input stream #" + where);
+    ist.dec->pkt_timebase = ist.st->time_base;
+    ist.dec->thread_count = T.Fthread_count;
+    if (T.Options() != nullptr)
+      T.Options()->ApplyTo(ist.dec.get(), ist.dec->codec_type == AVMEDIA_TYPE_VIDEO ? otVideoDecoder
+                                                                                    : otAudioDecoder);
+    int opened = 0;
+    {
+      TCodecLockGuard guard(CodecLock());
+      opened = avcodec_open2(ist.dec.get(), codec, nullptr);
+    }
+    if (opened < 0) FailWithDescriptions("Error while opening decoder for input stream #" + where);
+  }
+  for (auto& ist : FIst) {
+    ist->pts = 0;
+    ist->next_pts = AV_NOPTS_VALUE;
+    ist->is_start = 1;
+  }
+}
+
+void TRun::InitBitstreamFilters() {
+  for (auto& ost : FOst) {
+    TOutputStreamSetup& setup = *ost->setup;
+    if (!setup.bsf_contexts.empty() || setup.bitstream_filters.empty()) continue;
+    const AVCodecParameters* parameters = ost->st->codecpar;
+    for (const AVBitStreamFilter* filter : setup.bitstream_filters) {
+      AVBSFContext* context = nullptr;
+      if (av_bsf_alloc(filter, &context) < 0) throw FFmpegException("av_bsf_alloc failed");
+      setup.bsf_contexts.push_back(context);
+      avcodec_parameters_copy(context->par_in, parameters);
+      context->time_base_in = ost->st->time_base;
+      if (av_bsf_init(context) < 0)
+        throw FFmpegException(std::string("Error initializing bitstream filter: ") + filter->name);
+      parameters = context->par_out;
+    }
+  }
+}
+
+void TRun::ApplyMetadataMaps() {
+  for (const TMetaDataMapEntry& map : T.Fmeta_data_maps) {
+    const std::string pair = "(" + std::to_string(map.OutFile) + "," + std::to_string(map.InFile) + ")";
+    if (map.OutFile < 0 || map.OutFile >= T.Fnb_output_files) {
+      DumpOutputs();
+      const std::string message = "Invalid output file index " + std::to_string(map.OutFile) + " map_meta_data" + pair;
+      TFFLogger::Instance().Log(&T, llError, message);
+      throw FFmpegException(message);
+    }
+    if (map.InFile < 0 || map.InFile >= T.Fnb_input_files) {
+      DumpOutputs();
+      const std::string message = "Invalid input file index " + std::to_string(map.InFile) + " map_meta_data" + pair;
+      TFFLogger::Instance().Log(&T, llError, message);
+      throw FFmpegException(message);
+    }
+    av_dict_copy(&T.Foutput_files[static_cast<size_t>(map.OutFile)]->ctx->metadata,
+                 T.Finput_files[static_cast<size_t>(map.InFile)]->metadata, 0);
+  }
+}
+
+void TRun::WriteHeaders() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    if (T.FJoinMode && i > 0) break;
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    if (avformat_write_header(output, nullptr) < 0)
+      FailWithDescriptions("Could not write header for output file #" + std::to_string(i) +
+                           " (incorrect codec parameters ?)");
+  }
+}
+
+void TRun::DumpOutputs() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    if (T.FJoinMode && i > 0) break;
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    av_dump_format(output, i, output->url, 1);
+  }
+}
+
+void TRun::LogMapping() {
+  DumpOutputs();
+  if (T.Fverbose < 0) return;
+  auto& logger = TFFLogger::Instance();
+  logger.Log(&T, llVerbose, "Stream mapping:");
+  for (auto& ost : FOst) {
+    const TAVInputStream& ist = *FIst[static_cast<size_t>(ost->source_index)];
+    logger.Log(&T, llVerbose, "  Stream #%d.%d -> #%d.%d (%s)", ist.file_index, ist.index,
+               T.FJoinMode ? 0 : ost->file_index, ost->index,
+               MediaTypeName(ost->enc->codec_type).c_str());
+    if (ost->sync_ist != &ist)
+      logger.Log(&T, llVerbose, " [sync #%d.%d (%s)]", ost->sync_ist->file_index, ost->sync_ist->index,
+                 MediaTypeName(ost->sync_ist->st->codecpar->codec_type).c_str());
+  }
+}
+
+void TRun::FailWithDescriptions(const std::string& message) {
+  LogMapping();
+  TFFLogger::Instance().Log(&T, llError, message);
+  throw FFmpegException(message);
+}
+
+}  // namespace vexmora

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "medialib/ffmpeg.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+}
+
+namespace vexmora {
+
+// Frees a codec context under the codec lock, as every codec close must be.
+struct TCodecContextDeleter {
+  void operator()(AVCodecContext* context) const;
+};
+using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
+
+struct TFrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
+
+struct TPacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using TPacketPtr = std::unique_ptr<AVPacket, TPacketDeleter>;
+
+// One opened input file of a run.
+struct TAVInputFile {
+  int eof_reached = 0;
+  int ist_index = 0;  // first stream of this file in the input stream table
+  int buffer_size = 0;
+  int nb_streams = 0;
+};
+
+// One stream of an input file during a run.
+struct TAVInputStream {
+  int file_index = 0;
+  int index = 0;
+  AVStream* st = nullptr;
+  TCodecContextPtr dec;  // the decoder, when decoding is needed
+  int discard = 1;       // not used by any output stream
+  int decoding_needed = 0;
+  int64_t start = 0;  // wall clock at run start, for real-time reading
+  int64_t next_pts = AV_NOPTS_VALUE;
+  int64_t pts = 0;
+  int is_start = 1;
+  int showed_multi_packet_warning = 0;
+  int decoder_flushed = 0;
+  float quality = 0;  // of the last decoded picture
+  AVFilterContext* out_video_filter = nullptr;
+  AVFilterContext* input_video_filter = nullptr;
+};
+
+// An output stream as created by AddOutputFile, before and during the run.
+struct TOutputStreamSetup {
+  TCodecContextPtr enc;             // encoder settings, opened at run start
+  const AVCodec* forced = nullptr;  // encoder chosen by name
+  bool copy = false;                // packets are copied, not encoded
+  std::vector<const AVBitStreamFilter*> bitstream_filters;
+  std::vector<AVBSFContext*> bsf_contexts;  // made at run start
+  std::vector<char> stats_in;               // two-pass statistics input
+  ~TOutputStreamSetup();
+};
+
+// An output container with the setups of its streams.
+struct TOutputContainer {
+  AVFormatContext* ctx = nullptr;
+  std::vector<std::unique_ptr<TOutputStreamSetup>> streams;
+  bool opened_file = false;
+};
+
+// One output stream during a run.
+struct TAVOutputStream {
+  int file_index = 0;
+  int index = 0;
+  int source_index = -1;
+  AVStream* st = nullptr;
+  TOutputStreamSetup* setup = nullptr;
+  AVCodecContext* enc = nullptr;  // the setup's encoder context
+  int encoding_needed = 0;
+  int frame_number = 0;
+  TAVInputStream* sync_ist = nullptr;
+  int64_t sync_opts = 0;
+  int64_t last_pts = AV_NOPTS_VALUE;  // last written time, stream time base
+
+  // video
+  int video_resample = 0;
+  TFramePtr pict_tmp;
+  SwsContext* img_resample_ctx = nullptr;
+  int resample_height = 0, resample_width = 0, resample_pix_fmt = -1;
+  int original_height = 0, original_width = 0;
+  int video_crop = 0;
+  int topBand = 0, bottomBand = 0, leftBand = 0, rightBand = 0;
+  int original_topBand = 0, original_bottomBand = 0, original_leftBand = 0, original_rightBand = 0;
+  int video_pad = 0;
+  int padtop = 0, padbottom = 0, padleft = 0, padright = 0;
+
+  // audio
+  int audio_resample = 0;
+  SwrContext* resample = nullptr;
+  int reformat_pair = -6;
+  AVAudioFifo* fifo = nullptr;
+  int64_t fifo_next_pts = 0;  // encoder time of the first sample in the fifo
+
+  FILE* logfile = nullptr;
+  int codec_id = 0;
+  int show_fps = 0;
+
+  TAVOutputStream() = default;
+  TAVOutputStream(const TAVOutputStream&) = delete;
+  TAVOutputStream& operator=(const TAVOutputStream&) = delete;
+  ~TAVOutputStream();
+};
+
+}  // namespace vexmora

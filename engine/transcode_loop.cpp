@@ -1,0 +1,304 @@
+// The main loop of a run: choosing the input, reading, timestamp fixing,
+// join segments, draining and trailers.
+#include <cmath>
+#include <thread>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/loader.h"
+#include "medialib/logger.h"
+#include "medialib/media_utils.h"
+
+namespace vexmora {
+
+void TRun::Transcode() {
+  BuildInputTables();
+  CountOutputStreams();
+  CheckStreamMaps();
+  CreateOutputStreams();
+  MapOutputStreams();
+  PrepareStreams();
+  OpenEncoders();
+  OpenDecoders();
+  InitBitstreamFilters();
+  ApplyMetadataMaps();
+  WriteHeaders();
+  LogMapping();
+
+  T.Ftimer_start = av_gettime();
+  FLastReportTime = T.Ftimer_start;
+  FSegment = 0;
+  FNoPacket.fill(false);
+  FNoPacketCount = 0;
+
+  TPacketPtr packet(av_packet_alloc());
+  while (!T.FBroken) {
+    T.WaitWhilePaused();
+    if (T.FBroken) break;
+    int fileIndex = -1;
+    double outputMin = 1e10;
+    double outputMax = -1e10;
+    if (!ChooseInput(fileIndex, outputMin, outputMax)) {
+      if (T.FJoinMode || FNoPacketCount == 0) break;
+      FNoPacket.fill(false);
+      FNoPacketCount = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (ReachedLimits(outputMin, outputMax)) break;
+
+    AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)];
+    const int read = av_read_frame(input, packet.get());
+    if (read == AVERROR(EAGAIN)) {
+      FNoPacket[static_cast<size_t>(fileIndex)] = true;
+      ++FNoPacketCount;
+      continue;
+    }
+    if (read < 0) {
+      FFiles[static_cast<size_t>(fileIndex)].eof_reached = 1;
+      bool stop = false;
+      HandleEndOfInput(fileIndex, stop, outputMax);
+      if (stop) break;
+      continue;
+    }
+    FNoPacket.fill(false);
+    FNoPacketCount = 0;
+    if (T.Fdo_pkt_dump) av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), T.Fdo_hex_dump,
+                                         input->streams[packet->stream_index]);
+
+    const TAVInputFile& file = FFiles[static_cast<size_t>(fileIndex)];
+    if (packet->stream_index < file.nb_streams) {
+      const int istIndex = file.ist_index + packet->stream_index;
+      TAVInputStream& ist = *FIst[static_cast<size_t>(istIndex)];
+      if (ist.discard == 0) {
+        FixTimestamps(*packet, ist, fileIndex);
+        if (ProcessPacket(ist, istIndex, packet.get()) < 0) {
+          const std::string message = "Error while decoding stream #" + std::to_string(ist.file_index) +
+                                      "." + std::to_string(ist.index) + " (" +
+                                      MediaTypeName(ist.st->codecpar->codec_type) + ")";
+          if (T.Fexit_on_error) throw FFmpegException(message);
+          if (T.Fverbose >= 0) TFFLogger::Instance().Log(&T, llVerbose, message);
+          av_packet_unref(packet.get());
+          continue;
+        }
+      }
+    }
+    av_packet_unref(packet.get());
+    if (!T.FJoinMode) FSegment = fileIndex;
+    const int64_t now = av_gettime();
+    if (now - FLastReportTime > T.ReportInterval) {
+      FLastReportTime = now;
+      PrintReport(false, FSegment);
+    }
+  }
+
+  DrainDecoders();
+  WriteTrailers();
+  PrintReport(true, -1);
+  CloseCodecs();
+  T.FFinished = !T.FBroken;
+}
+
+// Output time of a stream in seconds: what was handed to the encoder for
+// encoded streams, the end of the last packet for copied ones.
+double TRun::OutputTime(const TAVOutputStream& ost) const {
+  if (ost.encoding_needed && ost.enc->codec_type != AVMEDIA_TYPE_SUBTITLE)
+    return static_cast<double>(ost.sync_opts) * av_q2d(ost.enc->time_base);
+  if (ost.last_pts == AV_NOPTS_VALUE) return 0.0;
+  return static_cast<double>(ost.last_pts) * av_q2d(ost.st->time_base);
+}
+
+bool TRun::ChooseInput(int& fileIndex, double& outputMin, double& outputMax) {
+  double inputMin = 1e10;
+  fileIndex = -1;
+  if (T.FJoinMode) {
+    const size_t first = static_cast<size_t>(FSegment * FSegmentSize);
+    for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize) && i < FOst.size(); ++i) {
+      const TAVOutputStream& ost = *FOst[i];
+      const double time = OutputTime(ost);
+      outputMin = std::min(outputMin, time);
+      outputMax = std::max(outputMax, time);
+      if (ost.frame_number >= T.Fmax_frames[static_cast<size_t>(ost.enc->codec_type)]) return false;
+    }
+    fileIndex = FSegment;
+    return true;
+  }
+  for (const auto& pointer : FOst) {
+    const TAVOutputStream& ost = *pointer;
+    const TAVInputStream& ist = *FIst[static_cast<size_t>(ost.source_index)];
+    const int file = ist.file_index;
+    if (FNoPacket[static_cast<size_t>(file)]) continue;
+    const double outputTime = OutputTime(ost);
+    outputMax = std::max(outputMax, outputTime);
+    if (FFiles[static_cast<size_t>(file)].eof_reached == 0) {
+      const double inputTime = static_cast<double>(ist.pts);
+      if (inputTime < inputMin) {
+        inputMin = inputTime;
+        if (T.Finput_sync) fileIndex = file;
+      }
+      if (outputTime < outputMin) {
+        outputMin = outputTime;
+        if (!T.Finput_sync) fileIndex = file;
+      }
+    }
+    if (ost.frame_number >= T.Fmax_frames[static_cast<size_t>(ost.enc->codec_type)]) {
+      fileIndex = -1;
+      return false;
+    }
+  }
+  return fileIndex >= 0;
+}
+
+bool TRun::ReachedLimits(double outputMin, double outputMax) {
+  const double reference = T.FMaxRecordingTime ? outputMax : outputMin;
+  if (reference >= T.Frecording_time_f) return true;
+  if (T.Flimit_filesize != 0) {
+    AVIOContext* io = T.Foutput_files[0]->ctx->pb;
+    if (io != nullptr && avio_tell(io) > T.Flimit_filesize) return true;
+  }
+  return false;
+}
+
+void TRun::HandleEndOfInput(int fileIndex, bool& stop, double& outputMax) {
+  if (!T.FJoinMode) {
+    stop = T.Fopt_shortest;
+    return;
+  }
+  (void)outputMax;
+  SwitchJoinSegment(fileIndex, stop);
+}
+
+// End of one joined input: drain its decoders into the shared encoders,
+// reopen them for the next input and carry the clocks over.
+void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
+  const TAVInputFile& file = FFiles[static_cast<size_t>(fileIndex)];
+  for (int i = file.ist_index; i < file.ist_index + file.nb_streams; ++i) {
+    TAVInputStream& ist = *FIst[static_cast<size_t>(i)];
+    if (!ist.decoding_needed) continue;
+    ProcessPacket(ist, i, nullptr);
+    avcodec_flush_buffers(ist.dec.get());
+    ist.decoder_flushed = 1;
+  }
+  const bool last = fileIndex + 1 >= T.Fnb_input_files;
+  for (int i = 0; i < FSegmentSize; ++i) {
+    TAVOutputStream& ost = *FOst[static_cast<size_t>(i)];
+    if (!ost.encoding_needed || last) continue;
+    // The shared encoder was drained; a fresh one takes the next input.
+    TOutputStreamSetup& setup = *ost.setup;
+    const AVCodec* codec = setup.forced != nullptr ? setup.forced : avcodec_find_encoder(static_cast<AVCodecID>(ost.codec_id));
+    const std::string where = "0." + std::to_string(ost.index) + " (" + MediaTypeName(ost.enc->codec_type) + ")";
+    if (codec == nullptr) throw FFmpegException("Unsupported codec for output stream #" + where);
+    TCodecContextPtr fresh(avcodec_alloc_context3(codec));
+    AVCodecContext* old = setup.enc.get();
+    fresh->codec_type = old->codec_type;
+    fresh->time_base = old->time_base;
+    fresh->flags = old->flags;
+    fresh->bit_rate = old->bit_rate;
+    fresh->thread_count = old->thread_count;
+    if (old->codec_type == AVMEDIA_TYPE_VIDEO) {
+      fresh->width = old->width;
+      fresh->height = old->height;
+      fresh->pix_fmt = old->pix_fmt;
+      fresh->framerate = old->framerate;
+      fresh->sample_aspect_ratio = old->sample_aspect_ratio;
+      fresh->gop_size = old->gop_size;
+      fresh->max_b_frames = old->max_b_frames;
+      fresh->global_quality = old->global_quality;
+    } else {
+      fresh->sample_rate = old->sample_rate;
+      fresh->sample_fmt = old->sample_fmt;
+      av_channel_layout_copy(&fresh->ch_layout, &old->ch_layout);
+    }
+    if (T.Options() != nullptr)
+      T.Options()->ApplyTo(fresh.get(), old->codec_type == AVMEDIA_TYPE_VIDEO ? otVideoEncoder : otAudioEncoder);
+    AVDictionary* options = nullptr;
+    T.Options()->CollectPrivateOptions(fresh.get(), &options);
+    int opened = 0;
+    {
+      TCodecLockGuard guard(CodecLock());
+      opened = avcodec_open2(fresh.get(), codec, &options);
+    }
+    av_dict_free(&options);
+    if (opened < 0)
+      throw FFmpegException("Error while opening codec for output stream #" + where +
+                            " - maybe incorrect parameters such as bit_rate, rate, width or height");
+    setup.enc = std::move(fresh);
+    for (size_t k = static_cast<size_t>(i); k < FOst.size(); k += static_cast<size_t>(FSegmentSize))
+      FOst[k]->enc = setup.enc.get();
+  }
+  const size_t first = static_cast<size_t>(fileIndex * FSegmentSize);
+  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
+    for (size_t later = i + static_cast<size_t>(FSegmentSize); later < FOst.size();
+         later += static_cast<size_t>(FSegmentSize)) {
+      FOst[later]->sync_opts = FOst[i]->sync_opts;
+      FOst[later]->frame_number = FOst[i]->frame_number;
+      FOst[later]->last_pts = FOst[i]->last_pts;
+    }
+  }
+  if (last) {
+    stop = true;
+    return;
+  }
+  double outputMax = 0;
+  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
+    outputMax = std::max(outputMax, OutputTime(*FOst[i]));
+    FOst[i]->show_fps = 0;
+  }
+  T.Finput_files_ts_offset[static_cast<size_t>(fileIndex + 1)] += std::llround(outputMax * 1000000);
+  FSegment = fileIndex + 1;
+  // The fifo of the audio stream moves on with the encoder.
+  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
+    TAVOutputStream& next = *FOst[i + static_cast<size_t>(FSegmentSize)];
+    std::swap(next.fifo, FOst[i]->fifo);
+  }
+}
+
+void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
+  const AVRational timeBase = ist.st->time_base;
+  int64_t& offset = T.Finput_files_ts_offset[static_cast<size_t>(fileIndex)];
+  const int64_t shift = av_rescale_q(offset, AV_TIME_BASE_Q, timeBase);
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += shift;
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += shift;
+  if (ist.index < MAX_STREAMS) {
+    const double scale = T.Finput_files_ts_scale[static_cast<size_t>(fileIndex)][static_cast<size_t>(ist.index)];
+    if (scale != 0) {
+      if (packet.dts != AV_NOPTS_VALUE) packet.dts = std::llround(static_cast<double>(packet.dts) * scale);
+      if (packet.pts != AV_NOPTS_VALUE) packet.pts = std::llround(static_cast<double>(packet.pts) * scale);
+    }
+  }
+  AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)];
+  if (packet.dts == AV_NOPTS_VALUE || ist.next_pts == AV_NOPTS_VALUE ||
+      (input->iformat->flags & AVFMT_TS_DISCONT) == 0 || T.Fcopy_ts)
+    return;
+  const int64_t dts = av_rescale_q(packet.dts, timeBase, AV_TIME_BASE_Q);
+  const int64_t delta = dts - ist.next_pts;
+  if (std::llabs(delta) > static_cast<int64_t>(T.Fdts_delta_threshold * 1000000) || dts + 1 < ist.pts) {
+    offset -= delta;
+    if (T.Fverbose >= 3)
+      TFFLogger::Instance().Log(&T, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
+                                static_cast<long long>(delta), static_cast<long long>(offset));
+    const int64_t correction = av_rescale_q(delta, AV_TIME_BASE_Q, timeBase);
+    packet.dts -= correction;
+    if (packet.pts != AV_NOPTS_VALUE) packet.pts -= correction;
+  }
+}
+
+void TRun::DrainDecoders() {
+  for (size_t i = 0; i < FIst.size(); ++i) {
+    TAVInputStream& ist = *FIst[i];
+    if (ist.decoding_needed && !ist.decoder_flushed) ProcessPacket(ist, static_cast<int>(i), nullptr);
+  }
+}
+
+void TRun::WriteTrailers() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    if (T.FJoinMode && i > 0) break;
+    av_write_trailer(T.Foutput_files[static_cast<size_t>(i)]->ctx);
+  }
+}
+
+void TRun::CloseCodecs() {
+  for (auto& ist : FIst) ist->dec.reset();
+}
+
+}  // namespace vexmora

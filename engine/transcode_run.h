@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/custom_ffmpeg.h"
+#include "engine/run_structures.h"
+
+namespace vexmora {
+
+// One run of a task: the run structures and the steps from set-up through the
+// packet loop to the trailers. Split over files by stage: run_setup.cpp,
+// video_filter_graph.cpp, transcode_loop.cpp, packet_stage.cpp,
+// packet_writer.cpp, audio_path.cpp, video_path.cpp, progress_report.cpp.
+class TRun {
+ public:
+  explicit TRun(TCustomFFmpeg& task);
+  ~TRun();
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+
+  // Converts from start to end; raises FFmpegException on a fatal error.
+  void Transcode();
+
+ private:
+  // Set-up (run_setup.cpp).
+  void BuildInputTables();
+  void CountOutputStreams();
+  void CheckStreamMaps();
+  void CreateOutputStreams();
+  void MapOutputStreams();
+  TAVInputStream* FindSourceStream(const TAVOutputStream& ost, int outputEntry);
+  void PrepareStreams();
+  void PrepareCopy(TAVOutputStream& ost, TAVInputStream& ist);
+  void PrepareAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist);
+  void PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist);
+  void PrepareTwoPass(TAVOutputStream& ost);
+  void OpenEncoders();
+  void OpenEncoder(TAVOutputStream& ost);
+  void OpenDecoders();
+  void InitBitstreamFilters();
+  void ApplyMetadataMaps();
+  void WriteHeaders();
+  void LogMapping();
+  [[noreturn]] void FailWithDescriptions(const std::string& message);
+  void DumpOutputs();
+
+  // Video filter graph (video_filter_graph.cpp).
+  bool BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist);
+
+  // Main loop (transcode_loop.cpp).
+  bool ChooseInput(int& fileIndex, double& outputMin, double& outputMax);
+  bool ReachedLimits(double outputMin, double outputMax);
+  void HandleEndOfInput(int fileIndex, bool& stop, double& outputMax);
+  void SwitchJoinSegment(int fileIndex, bool& stop);
+  void FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex);
+  void DrainDecoders();
+  void WriteTrailers();
+  void CloseCodecs();
+  double OutputTime(const TAVOutputStream& ost) const;
+
+  // Packet stage (packet_stage.cpp).
+  int ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet);
+  int DecodeAudio(TAVInputStream& ist, const AVPacket* packet);
+  int DecodeVideo(TAVInputStream& ist, const AVPacket* packet);
+  int DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* packet);
+  void HandleDecodedAudio(TAVInputStream& ist, int istIndex, AVFrame* frame);
+  void HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame);
+  void CopyPacket(TAVInputStream& ist, int istIndex, const AVPacket& packet);
+  void FlushEncoders(int istIndex);
+  void ApplyVolume(AVFrame* frame) const;
+  void EmulateRate(const TAVInputStream& ist) const;
+
+  // Packet writing (packet_writer.cpp).
+  void WritePacket(TAVOutputStream& ost, AVPacket* packet);
+  void ReceiveAndWrite(TAVOutputStream& ost, bool audio);
+
+  // Audio (audio_path.cpp) and video (video_path.cpp) outputs.
+  void DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded);
+  void EncodeAudioFrames(TAVOutputStream& ost, bool flush);
+  void DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
+  AVFrame* FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
+  void EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture);
+  void WriteVideoStats(TAVOutputStream& ost, int frameSize);
+  void DoSubtitleOut(TAVOutputStream& ost, TAVInputStream& ist, AVSubtitle& subtitle, int64_t pts);
+
+  // Progress (progress_report.cpp).
+  void PrintReport(bool isLastReport, int fileIndex);
+
+  TCustomFFmpeg& T;
+  std::vector<TAVInputFile> FFiles;
+  std::vector<std::unique_ptr<TAVInputStream>> FIst;
+  std::vector<std::unique_ptr<TAVOutputStream>> FOst;
+  std::array<bool, MAX_FILES> FNoPacket{};
+  int FNoPacketCount = 0;
+  int FSegmentSize = 0;  // streams of the first output entry
+  int FSegment = 0;      // the input being converted (join) or read last
+  int64_t FLastReportTime = 0;
+  TFramePtr FFrame;
+  TFramePtr FFiltered;
+  std::vector<uint8_t> FSubtitleBuffer;
+  std::array<int, 52> FQpHistogram{};
+  std::vector<AVFilterGraph*> FGraphs;  // one per filtered stream
+};
+
+}  // namespace vexmora

@@ -1,0 +1,228 @@
+// The video output: frame-rate control, crop, scale and pad, encoding and
+// the per-frame statistics file.
+#include <cmath>
+#include <cstring>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/transcode_run.h"
+#include "medialib/logger.h"
+
+namespace vexmora {
+
+namespace {
+
+// Plane pointers of `frame` moved to row `top`, column `left`.
+void OffsetPlanes(const AVFrame* frame, int top, int left, uint8_t* planes[4], int lineSizes[4]) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  for (int p = 0; p < 4; ++p) {
+    planes[p] = frame->data[p];
+    lineSizes[p] = frame->linesize[p];
+    if (planes[p] == nullptr || descriptor == nullptr) continue;
+    const bool chroma = p == 1 || p == 2;
+    const int rowShift = chroma ? descriptor->log2_chroma_h : 0;
+    const int columnShift = chroma ? descriptor->log2_chroma_w : 0;
+    int step = 1;
+    for (int c = 0; c < descriptor->nb_components; ++c)
+      if (descriptor->comp[c].plane == p) {
+        step = descriptor->comp[c].step;
+        break;
+      }
+    planes[p] += static_cast<ptrdiff_t>(top >> rowShift) * frame->linesize[p] + (left >> columnShift) * step;
+  }
+}
+
+// Fills the whole picture with the pad colour (planar YUV), or black.
+void FillPadColour(AVFrame* frame, const std::array<int, 3>& colour) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  const bool planarYuv = descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) != 0 &&
+                         (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 && descriptor->nb_components >= 3 &&
+                         descriptor->comp[0].depth == 8;
+  for (int p = 0; p < 4 && frame->data[p] != nullptr; ++p) {
+    const bool chroma = p == 1 || p == 2;
+    const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, descriptor->log2_chroma_h) : frame->height;
+    const uint8_t value = planarYuv && p < 3 ? static_cast<uint8_t>(colour[static_cast<size_t>(p)] & 0xFF) : 0;
+    for (int row = 0; row < rows; ++row)
+      std::memset(frame->data[p] + static_cast<ptrdiff_t>(row) * frame->linesize[p], value,
+                  static_cast<size_t>(frame->linesize[p]));
+  }
+}
+
+int EvenDown(int value) { return value & ~1; }
+
+}  // namespace
+
+void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture) {
+  AVCodecContext* enc = ost.enc;
+  const double syncTime = static_cast<double>(ost.sync_ist->pts - T.Fstart_time) / 1000000.0;
+  const double tb = av_q2d(enc->time_base);
+  int64_t frames = 1;
+  if (T.Fvideo_sync_method != 0) {
+    const double vdelta = syncTime / tb - static_cast<double>(ost.sync_opts);
+    const AVOutputFormat* format = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx->oformat;
+    const bool variableRate = (format->flags & AVFMT_VARIABLE_FPS) != 0;
+    if (vdelta < -1.1) {
+      frames = 0;
+    } else if (T.Fvideo_sync_method == 2 || (T.Fvideo_sync_method < 0 && variableRate)) {
+      if (vdelta <= -0.6)
+        frames = 0;
+      else if (vdelta > 0.6)
+        ost.sync_opts = std::llrint(syncTime / tb);
+    } else if (vdelta > 1.1) {
+      frames = std::llrint(vdelta);
+    }
+    if (frames == 0) {
+      ++T.Fnb_frames_drop;
+      T.FShowDupOrDrop = true;
+      if (T.Fverbose > 2) TFFLogger::Instance().Log(&T, llVerbose, "*** drop!");
+    } else if (frames > 1) {
+      T.Fnb_frames_dup += static_cast<int>(frames - 1);
+      T.FShowDupOrDrop = true;
+      if (T.Fverbose > 2)
+        TFFLogger::Instance().Log(&T, llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
+    }
+  } else {
+    ost.sync_opts = std::llrint(syncTime / tb);
+  }
+  frames = std::min<int64_t>(frames, T.Fmax_frames[AVMEDIA_TYPE_VIDEO] - ost.frame_number);
+  if (frames <= 0) return;
+
+  AVFrame* final = FinalPicture(ost, ist, picture);
+  if (final == nullptr) return;
+  for (int64_t i = 0; i < frames && !T.FBroken; ++i) {
+    EncodeVideoFrame(ost, ist, final);
+    ++ost.sync_opts;
+    ++ost.frame_number;
+  }
+}
+
+// The picture as the encoder wants it: cropped, scaled and padded.
+AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture) {
+  if (T.FEnableFilter) return picture;  // the graph did all of it
+  AVCodecContext* enc = ost.enc;
+
+  const int height = picture->height - ost.topBand - ost.bottomBand;
+  const int width = picture->width - ost.leftBand - ost.rightBand;
+  if (height != ost.resample_height || width != ost.resample_width || picture->format != ost.resample_pix_fmt) {
+    const std::string message = "Input Stream #" + std::to_string(ist.file_index) + "." +
+                                std::to_string(ist.index) + " frame size changed to " +
+                                std::to_string(picture->width) + "x" + std::to_string(picture->height) +
+                                ", " + av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
+    TFFLogger::Instance().Log(&T, llQuiet, message);
+    if (!ost.video_resample) throw FFmpegException(message);
+    if (ost.original_height > 0 && ost.original_width > 0) {
+      ost.topBand = EvenDown(ost.original_topBand * picture->height / ost.original_height);
+      ost.bottomBand = EvenDown(ost.original_bottomBand * picture->height / ost.original_height);
+      ost.leftBand = EvenDown(ost.original_leftBand * picture->width / ost.original_width);
+      ost.rightBand = EvenDown(ost.original_rightBand * picture->width / ost.original_width);
+    }
+    ost.resample_height = picture->height - ost.topBand - ost.bottomBand;
+    ost.resample_width = picture->width - ost.leftBand - ost.rightBand;
+    ost.resample_pix_fmt = picture->format;
+    int64_t flags = T.Fsws_flags;
+    av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
+    sws_freeContext(ost.img_resample_ctx);
+    ost.img_resample_ctx = sws_getContext(
+        ost.resample_width, ost.resample_height, static_cast<AVPixelFormat>(picture->format),
+        enc->width - ost.padleft - ost.padright, enc->height - ost.padtop - ost.padbottom,
+        enc->pix_fmt, static_cast<int>(flags), nullptr, nullptr, nullptr);
+    if (ost.img_resample_ctx == nullptr) throw FFmpegException("Cannot get resampling context");
+  }
+
+  uint8_t* source[4];
+  int sourceLines[4];
+  OffsetPlanes(picture, ost.topBand, ost.leftBand, source, sourceLines);
+  if (!ost.video_resample && !ost.video_pad) {
+    if (!ost.video_crop) return picture;
+    // A cropped view without copying the pixels.
+    av_frame_unref(FFiltered.get());
+    av_frame_ref(FFiltered.get(), picture);
+    FFiltered->crop_top = static_cast<size_t>(ost.topBand);
+    FFiltered->crop_bottom = static_cast<size_t>(ost.bottomBand);
+    FFiltered->crop_left = static_cast<size_t>(ost.leftBand);
+    FFiltered->crop_right = static_cast<size_t>(ost.rightBand);
+    if (av_frame_apply_cropping(FFiltered.get(), AV_FRAME_CROP_UNALIGNED) < 0) {
+      if (T.Fexit_on_error) throw FFmpegException("error cropping picture");
+      TFFLogger::Instance().Log(&T, llError, "error cropping picture");
+      return nullptr;
+    }
+    return FFiltered.get();
+  }
+
+  AVFrame* target = ost.pict_tmp.get();
+  if (av_frame_make_writable(target) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  if (ost.video_pad) FillPadColour(target, T.Fpadcolor);
+  uint8_t* destination[4];
+  int destinationLines[4];
+  OffsetPlanes(target, ost.padtop, ost.padleft, destination, destinationLines);
+  if (ost.video_resample) {
+    sws_scale(ost.img_resample_ctx, source, sourceLines, 0, ost.resample_height, destination,
+              destinationLines);
+  } else {
+    av_image_copy(destination, destinationLines, const_cast<const uint8_t**>(source), sourceLines,
+                  static_cast<AVPixelFormat>(picture->format), width, height);
+  }
+  target->interlaced_frame = picture->interlaced_frame;
+  target->top_field_first = picture->top_field_first;
+  return target;
+}
+
+void TRun::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture) {
+  TFramePtr frame(av_frame_clone(picture));
+  if (!frame) throw FFmpegException("Video encoding failed");
+  frame->pts = ost.sync_opts;
+  frame->pict_type = AV_PICTURE_TYPE_NONE;
+  frame->quality = T.Fsame_quality ? static_cast<int>(ist.quality) : ost.enc->global_quality;
+  if (T.Ftop_field_first >= 0) frame->top_field_first = T.Ftop_field_first;
+  frame->sample_aspect_ratio = ost.enc->sample_aspect_ratio;
+  if (avcodec_send_frame(ost.enc, frame.get()) < 0) throw FFmpegException("Video encoding failed");
+  if (!(T.FPostHooks == TPostHooks{})) T.RunPostHooks(ost, frame.get());
+  ReceiveAndWrite(ost, false);
+}
+
+void TRun::WriteVideoStats(TAVOutputStream& ost, int frameSize) {
+  if (T.Fvstats_file == nullptr) {
+    T.Fvstats_file = std::fopen(T.Fvstats_filename.c_str(), "w");
+    if (T.Fvstats_file == nullptr) throw FFmpegException("fopen fail: " + T.Fvstats_filename);
+  }
+  const AVCodecContext* enc = ost.enc;
+  const double tb = av_q2d(enc->time_base);
+  const double time = std::max(static_cast<double>(ost.sync_opts) * tb, 0.01);
+  std::fprintf(T.Fvstats_file, "frame= %5d q= %2.1f ", ost.frame_number,
+               static_cast<double>(enc->global_quality) / FF_QP2LAMBDA);
+  std::fprintf(T.Fvstats_file, "f_size= %6d ", frameSize);
+  std::fprintf(T.Fvstats_file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+               static_cast<double>(T.Fvideo_size) / 1024, time, frameSize * 8 / tb / 1000,
+               static_cast<double>(T.Fvideo_size) * 8 / time / 1000);
+  std::fprintf(T.Fvstats_file, "type= %c\n", 'I');
+}
+
+void TRun::DoSubtitleOut(TAVOutputStream& ost, TAVInputStream& ist, AVSubtitle& subtitle, int64_t pts) {
+  (void)ist;
+  if (pts == AV_NOPTS_VALUE) {
+    if (T.Fexit_on_error) throw FFmpegException("Subtitle packets must have a pts");
+    TFFLogger::Instance().Log(&T, llError, "Subtitle packets must have a pts");
+    return;
+  }
+  if (FSubtitleBuffer.empty()) FSubtitleBuffer.resize(1048576);
+  const bool dvb = ost.enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+  for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+    const int64_t time = pts + av_rescale_q(subtitle.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+    subtitle.pts = time;
+    subtitle.end_display_time -= subtitle.start_display_time;
+    subtitle.start_display_time = 0;
+    const int size = avcodec_encode_subtitle(ost.enc, FSubtitleBuffer.data(),
+                                             static_cast<int>(FSubtitleBuffer.size()), &subtitle);
+    if (size < 0) throw FFmpegException("Subtitle encoding failed");
+    TPacketPtr packet(av_packet_alloc());
+    if (av_new_packet(packet.get(), size) < 0) throw FFmpegException("Subtitle encoding failed");
+    std::memcpy(packet->data, FSubtitleBuffer.data(), static_cast<size_t>(size));
+    packet->pts = av_rescale_q(time, AV_TIME_BASE_Q, ost.st->time_base);
+    if (dvb)
+      packet->pts += 90 * (pass == 0 ? subtitle.start_display_time : subtitle.end_display_time);
+    packet->dts = packet->pts;
+    packet->stream_index = ost.index;
+    WritePacket(ost, packet.get());
+  }
+}
+
+}  // namespace vexmora

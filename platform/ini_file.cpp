@@ -1,0 +1,272 @@
+#include "platform/ini_file.h"
+
+// The packaged SimpleIni only provides the narrow-character class we use; its
+// wide-character converter needs sources Debian does not ship.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <unistd.h>  // getpid
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+namespace vexmora {
+
+namespace {
+
+constexpr char32_t ReplacementChar = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  }
+}
+
+// Decodes one UTF-8 sequence at `pos` and advances past it.
+char32_t NextUtf8(const std::string& text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  char32_t c = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, minimum = 0x10000;
+  } else {
+    return ReplacementChar;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size()) return ReplacementChar;
+    const auto next = static_cast<unsigned char>(text[pos]);
+    if ((next & 0xC0) != 0x80) return ReplacementChar;
+    c = (c << 6) | (next & 0x3F);
+    ++pos;
+  }
+  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return ReplacementChar;
+  return c;
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// UTF-16LE text with its byte-order mark becomes UTF-8; anything else is
+// taken as UTF-8 already (SimpleIni skips a UTF-8 byte-order mark itself).
+std::string ToUtf8(const std::string& bytes) {
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xFE)
+    return bytes;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return Utf16ToUtf8(units);
+}
+
+class TIniDocument {
+ public:
+  // A missing or unreadable file gives an empty document.
+  explicit TIniDocument(const std::string& fileName)
+      : FIni(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/true) {
+    FIni.SetQuotes(true);
+    FIni.SetSpaces(false);
+    if (auto bytes = ReadFileBytes(fileName)) FIni.LoadData(ToUtf8(*bytes));
+  }
+
+  bool Save(const std::string& fileName) const {
+    std::string text;
+    if (FIni.Save(text, /*a_bAddSignature=*/false) < 0) return false;
+    // Written beside the file and renamed over it, so a failed write never
+    // leaves half a file behind.
+    const std::string temporary = fileName + ".tmp" + std::to_string(getpid());
+    {
+      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+      if (!file) return false;
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      file.close();
+      if (!file) {
+        std::remove(temporary.c_str());
+        return false;
+      }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, fileName, error);
+    if (error) std::remove(temporary.c_str());
+    return !error;
+  }
+
+  std::vector<std::string> Sections() const {
+    CSimpleIniA::TNamesDepend names;
+    FIni.GetAllSections(names);
+    return InLoadOrder(names, /*skipEmpty=*/true);
+  }
+
+  std::vector<std::string> Keys(const std::string& section) const {
+    CSimpleIniA::TNamesDepend names;
+    FIni.GetAllKeys(section.c_str(), names);
+    return InLoadOrder(names, /*skipEmpty=*/false);
+  }
+
+  bool HasSection(const std::string& section) const {
+    return FIni.GetSection(section.c_str()) != nullptr;
+  }
+
+  const char* Value(const std::string& section, const std::string& key) const {
+    return FIni.GetValue(section.c_str(), key.c_str(), nullptr);
+  }
+
+  bool SetValue(const std::string& section, const std::string& key, const std::string& value) {
+    return FIni.SetValue(section.c_str(), key.c_str(), StorageForm(value).c_str()) >= 0;
+  }
+
+  void DeleteKey(const std::string& section, const std::string& key) {
+    FIni.Delete(section.c_str(), key.c_str(), /*bRemoveEmpty=*/false);
+  }
+
+ private:
+  static std::vector<std::string> InLoadOrder(CSimpleIniA::TNamesDepend& names, bool skipEmpty) {
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> result;
+    for (const auto& name : names) {
+      if (skipEmpty && *name.pItem == '\0') continue;
+      result.emplace_back(name.pItem);
+    }
+    return result;
+  }
+
+  // SimpleIni quotes values with outer blanks itself; a value that already
+  // starts and ends with a double quote needs one more pair, or reading it
+  // back would strip its own.
+  static std::string StorageForm(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return '"' + value + '"';
+    return value;
+  }
+
+  CSimpleIniA FIni;
+};
+
+}  // namespace
+
+bool ParseIniInteger(const std::string& text, int32_t& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;  // from_chars takes only '-'
+  if (first == last || *first == '+') return false;
+  int32_t parsed = 0;
+  const auto [end, error] = std::from_chars(first, last, parsed);
+  if (error != std::errc() || end != last) return false;
+  value = parsed;
+  return true;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const { return TIniDocument(FFileName).Sections(); }
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  return TIniDocument(FFileName).Keys(section);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+  return TIniDocument(FFileName).HasSection(section);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return TIniDocument(FFileName).Value(section, key) != nullptr;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  const char* value = TIniDocument(FFileName).Value(section, key);
+  return value != nullptr ? std::string(value) : defaultValue;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                              int32_t defaultValue) const {
+  int32_t value = defaultValue;
+  return ParseIniInteger(ReadString(section, key, {}), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
+                        bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  TIniDocument document(FFileName);
+  return document.SetValue(section, key, value) && document.Save(FFileName);
+}
+
+bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  TIniDocument document(FFileName);
+  if (document.Value(section, key) == nullptr) return true;
+  document.DeleteKey(section, key);
+  return document.Save(FFileName);
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) AppendUtf16(result, NextUtf8(text, pos));
+  return result;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = ReplacementChar;
+    }
+    AppendUtf8(result, c);
+  }
+  return result;
+}
+
+}  // namespace vexmora

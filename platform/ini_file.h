@@ -1,0 +1,66 @@
+#pragma once
+
+// INI files read and written one key at a time: every call opens the file,
+// does its one thing and closes it again, so nothing is cached between calls
+// and several readers and writers of the same file see each other's changes.
+// Sections and keys keep their order in the file; a new key is appended at
+// the end of its section, a new section at the end of the file. Section and
+// key names compare without regard to ASCII case.
+//
+// Files are read as UTF-8 (with or without a byte-order mark) or as UTF-16
+// little-endian with a byte-order mark, and always written back as UTF-8.
+// A value that starts or ends with blanks is stored between double quotes,
+// and one pair of surrounding double quotes is removed when a value is read.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexmora {
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Section names in file order; empty when the file cannot be read.
+  std::vector<std::string> ReadSections() const;
+  // Key names of one section in file order; empty when it does not exist.
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+
+  // A present key gives its value, also an empty one; a missing key gives
+  // `defaultValue`.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const;
+  // A value that is not a decimal 32-bit integer gives `defaultValue`.
+  int32_t ReadInteger(const std::string& section, const std::string& key,
+                      int32_t defaultValue) const;
+  // Any non-zero integer is true; a value that is no integer gives `defaultValue`.
+  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+  // Each write reads the file (a missing file counts as empty), changes one
+  // key and replaces the file. False when the file cannot be written.
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+  bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
+  bool WriteBool(const std::string& section, const std::string& key, bool value);
+  // True also when the key did not exist.
+  bool DeleteKey(const std::string& section, const std::string& key);
+
+ private:
+  std::string FFileName;
+};
+
+// Decimal 32-bit integer with an optional sign, as the INI readers accept it;
+// false for anything else (blanks included).
+bool ParseIniInteger(const std::string& text, int32_t& value);
+
+// Conversions between UTF-8 and UTF-16 code units. Invalid UTF-8 sequences
+// and unpaired surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& text);
+std::string Utf16ToUtf8(const std::u16string& text);
+
+}  // namespace vexmora

@@ -1,0 +1,98 @@
+#include "profiles/profile_options.h"
+
+#include <charconv>
+#include <utility>
+
+#include "platform/ini_file.h"
+
+namespace vexmora {
+
+namespace {
+
+int32_t IntegerOr(const std::string& text, int32_t fallback) {
+  int32_t value = fallback;
+  return ParseIniInteger(text, value) ? value : fallback;
+}
+
+double NumberOr(const std::string& text, double fallback) {
+  double value = fallback;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  return error == std::errc() && end == last ? value : fallback;
+}
+
+int32_t ImageIndexOf(const std::string& text) {
+  int32_t value = 0;
+  if (!ParseIniInteger(text, value))
+    throw ProfileFormatError("'" + text + "' is not a valid profile image index");
+  return value;
+}
+
+// "Original" in a resolution or frame rate means: keep the input's.
+std::string WithoutOriginal(std::string text) { return text == "Original" ? std::string() : text; }
+
+}  // namespace
+
+std::string TProfileReader::Take(const std::string& separator) {
+  const auto position = FText.find(separator);
+  if (position == std::string::npos) return {};
+  std::string part = FText.substr(0, position);
+  FText.erase(0, position + separator.size());
+  return part;
+}
+
+TOutputProfileOptions ParseProfileOptions(const std::string& cell) {
+  TProfileReader reader(cell);
+  reader.Skip(ProfileFieldSeparator);  // section
+  reader.Skip(ProfileFieldSeparator);  // key
+  reader.Skip(ProfileFieldSeparator);  // title
+
+  TOutputProfileOptions options;
+  options.FileFormats = reader.Take(ProfileFieldSeparator);
+  ImageIndexOf(reader.Take("&"));
+  options.Formats = reader.Take("@");
+  options.V_Resolution = WithoutOriginal(reader.Take("&"));
+  options.V_Encoder = reader.Take("&");
+  options.V_FrameRate = WithoutOriginal(reader.Take("&"));
+  options.V_BitRate = IntegerOr(reader.Take("&"), 0);
+  options.A_SampleRate = IntegerOr(reader.Take("&"), 44100);
+  options.A_Encoder = reader.Take("&");
+  // An 8-bit field, as the profile file has always stored it.
+  options.A_Channel = static_cast<uint8_t>(IntegerOr(reader.Take("&"), 2));
+  options.A_BitRate = NumberOr(reader.Take("+"), 64);
+  return options;
+}
+
+TProfileCell SplitProfileCell(const std::string& cell) {
+  const std::string separator = ProfileFieldSeparator;
+  const auto first = cell.find(separator);
+  if (first == std::string::npos) return {};
+  const auto second = cell.find(separator, first + separator.size());
+  if (second == std::string::npos) return {cell.substr(0, first), {}, {}};
+  return {cell.substr(0, first), cell.substr(first + separator.size(), second - first - separator.size()),
+          cell.substr(second + separator.size())};
+}
+
+std::string MakeProfileCell(const std::string& section, const std::string& key,
+                            const std::string& profileString) {
+  return section + ProfileFieldSeparator + key + ProfileFieldSeparator + profileString;
+}
+
+std::string ProfileTitle(const std::string& profileString) {
+  return TProfileReader(profileString).Take(ProfileFieldSeparator);
+}
+
+std::string ProfileCaption(const std::string& profileString) {
+  TProfileReader reader(profileString);
+  reader.Skip(ProfileFieldSeparator);
+  return reader.Take(ProfileFieldSeparator);
+}
+
+int32_t ProfileImageIndex(const std::string& profileString) {
+  TProfileReader reader(profileString);
+  reader.Skip(ProfileFieldSeparator);
+  reader.Skip(ProfileFieldSeparator);
+  return ImageIndexOf(reader.Take("&"));
+}
+
+}  // namespace vexmora

@@ -1,0 +1,79 @@
+#pragma once
+
+// Profile strings and the cells of the profile table.
+//
+// A profile string is "Title||Caption||ImageIndex&Type@" followed by the
+// eight current selections (resolution, video encoder, frame rate, video bit
+// rate, sample rate, audio encoder, channels, audio bit rate) joined by "&",
+// then "+" and the eight choice lists of the profile editor. A table cell is
+// "Section||Key||" followed by the profile string.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vexmora {
+
+// A profile string or cell that cannot be read (a non-numeric image index).
+class ProfileFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* ProfileFieldSeparator = "||";
+
+// A profile's current selections, as the option composition reads them.
+struct TOutputProfileOptions {
+  std::string FileFormats;   // container name for the muxer (the caption)
+  std::string Formats;       // output type, e.g. "MP4", "psp", "vcd"
+  std::string V_Encoder;
+  std::string V_Resolution;  // "W*H"; empty = the input's size
+  std::string V_FrameRate;   // empty = the input's rate
+  int32_t V_BitRate = 0;     // kbit/s; 0 = not set
+  std::string A_Encoder;
+  int32_t A_SampleRate = 44100;
+  uint8_t A_Channel = 2;
+  double A_BitRate = 64;     // kbit/s
+
+  bool operator==(const TOutputProfileOptions&) const = default;
+};
+
+// Parses a table cell. Throws ProfileFormatError when the image index is not
+// an integer; every other field falls back to its default.
+TOutputProfileOptions ParseProfileOptions(const std::string& cell);
+
+// The three parts of a table cell. A cell without its separators gives empty
+// parts from the first missing one on.
+struct TProfileCell {
+  std::string Section;
+  std::string Key;
+  std::string ProfileString;
+};
+TProfileCell SplitProfileCell(const std::string& cell);
+std::string MakeProfileCell(const std::string& section, const std::string& key,
+                            const std::string& profileString);
+
+// Fields 1 and 2 of a profile string.
+std::string ProfileTitle(const std::string& profileString);
+std::string ProfileCaption(const std::string& profileString);
+// Field 3: the text between the second "||" and the following "&". Throws
+// ProfileFormatError when it is not an integer.
+int32_t ProfileImageIndex(const std::string& profileString);
+
+// Reads the text before `separator` and moves past it. When the separator is
+// missing nothing is consumed and the result is empty, so later fields of a
+// short string fall back to their defaults.
+class TProfileReader {
+ public:
+  explicit TProfileReader(std::string text) : FText(std::move(text)) {}
+
+  std::string Take(const std::string& separator);
+  // Skips past the next `separator` (nothing when it is missing).
+  void Skip(const std::string& separator) { Take(separator); }
+  const std::string& Rest() const { return FText; }
+
+ private:
+  std::string FText;
+};
+
+}  // namespace vexmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/custom_ffmpeg.h"
+
+namespace vexmora::test {
+
+// What a converted file holds, read back with the libraries.
+struct TMediaSummary {
+  bool Opened = false;
+  std::string Format;
+  AVCodecID VideoCodec = AV_CODEC_ID_NONE;
+  AVCodecID AudioCodec = AV_CODEC_ID_NONE;
+  uint32_t VideoTag = 0;
+  int Width = 0, Height = 0;
+  int SampleRate = 0, Channels = 0;
+  double Duration = -1;          // seconds
+  double VideoStart = -1;        // first video packet, seconds
+  double AudioStart = -1;        // first audio packet, seconds
+  int VideoFrames = 0;           // decoded
+  int64_t AudioSamples = 0;      // decoded
+  bool MonotonicVideo = true;    // packet dts never go back
+  int16_t PeakSample = 0;        // largest absolute decoded 16-bit sample
+};
+
+TMediaSummary Summarize(const std::string& fileName);
+
+struct TConversion {
+  bool Started = false;
+  bool Finished = false;
+  bool Fatal = false;
+  std::string Message;
+  std::vector<int> ProgressFileIndexes;
+  int Terminations = 0;
+};
+
+// Resets `task`, adds the inputs, calls `configure` (settings for the
+// output), adds the output and runs the task in the calling thread.
+TConversion Convert(TCustomFFmpeg& task, const std::vector<std::string>& inputs,
+                    const std::string& output, const std::function<void(TCustomFFmpeg&)>& configure,
+                    bool join = false);
+
+}  // namespace vexmora::test
