@@ -242,7 +242,10 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewSubtitleStream(TOutputCont
 
 void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join, bool& video,
                                         bool& audio, bool& subtitle) const {
-  video = Fvideo_stream_copy || format->video_codec != AV_CODEC_ID_NONE || !Fvideo_codec_name.empty();
+  // Audio containers such as MP3 and FLAC name PNG as their video codec, for a
+  // cover picture; that is no reason to turn a film into a picture stream.
+  const bool defaultVideo = format->video_codec != AV_CODEC_ID_NONE && format->video_codec != AV_CODEC_ID_PNG;
+  video = Fvideo_stream_copy || defaultVideo || !Fvideo_codec_name.empty();
   audio = Faudio_stream_copy || format->audio_codec != AV_CODEC_ID_NONE || !Faudio_codec_name.empty();
   subtitle = Fsubtitle_stream_copy || format->subtitle_codec != AV_CODEC_ID_NONE ||
              !Fsubtitle_codec_name.empty();

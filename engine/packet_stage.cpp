@@ -62,7 +62,7 @@ void TRun::EmulateRate(const TAVInputStream& ist) const {
     std::this_thread::sleep_for(std::chrono::milliseconds((ist.pts - elapsed) / 1000));
 }
 
-int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet) {
+int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet, bool flushEncoders) {
   if (ist.next_pts == AV_NOPTS_VALUE) ist.next_pts = ist.pts;
   if (packet != nullptr && packet->dts != AV_NOPTS_VALUE)
     ist.next_pts = ist.pts = av_rescale_q(packet->dts, ist.st->time_base, AV_TIME_BASE_Q);
@@ -104,7 +104,7 @@ int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packe
     default:
       return -1;
   }
-  if (packet == nullptr) FlushEncoders(istIndex);
+  if (packet == nullptr && flushEncoders) FlushEncoders(istIndex);
   return result < 0 ? -1 : 0;
 }
 

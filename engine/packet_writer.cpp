@@ -20,6 +20,17 @@ void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
       if (result == AVERROR(EAGAIN)) return;  // the filter keeps the packet for later
     }
   }
+  // Damaged inputs can make a stream's times run backwards; the muxer would
+  // refuse such a packet and end the whole run, so it is moved just behind the
+  // packet before it.
+  if (packet->dts != AV_NOPTS_VALUE && ost.last_dts != AV_NOPTS_VALUE && packet->dts <= ost.last_dts) {
+    const int64_t shift = ost.last_dts + 1 - packet->dts;
+    TFFLogger::Instance().Log(&T, llWarning, "Non-monotonic timestamps on output stream #%d.%d, moved by %lld",
+                              ost.file_index, ost.index, static_cast<long long>(shift));
+    packet->dts += shift;
+    if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
+  }
+  if (packet->dts != AV_NOPTS_VALUE) ost.last_dts = packet->dts;
   if (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE) {
     const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
     if (ost.last_pts == AV_NOPTS_VALUE || end > ost.last_pts) ost.last_pts = end;

@@ -32,7 +32,11 @@ void TCodecContextDeleter::operator()(AVCodecContext* context) const {
   avcodec_free_context(&context);
 }
 
-TRun::TRun(TCustomFFmpeg& task) : T(task), FFrame(av_frame_alloc()), FFiltered(av_frame_alloc()) {}
+TRun::TRun(TCustomFFmpeg& task) : T(task), FFrame(av_frame_alloc()), FFiltered(av_frame_alloc()) {
+  T.Fvideo_size = T.Faudio_size = T.Fextra_size = 0;
+  T.Fnb_frames_dup = T.Fnb_frames_drop = 0;
+  T.FShowDupOrDrop = false;
+}
 
 TRun::~TRun() {
   for (AVFilterGraph*& graph : FGraphs) avfilter_graph_free(&graph);

@@ -87,7 +87,8 @@ struct TAVOutputStream {
   int frame_number = 0;
   TAVInputStream* sync_ist = nullptr;
   int64_t sync_opts = 0;
-  int64_t last_pts = AV_NOPTS_VALUE;  // last written time, stream time base
+  int64_t last_pts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
+  int64_t last_dts = AV_NOPTS_VALUE;  // decoding time of the last written packet
 
   // video
   int video_resample = 0;

@@ -5,7 +5,6 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
-#include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
 
@@ -72,7 +71,7 @@ void TRun::Transcode() {
       TAVInputStream& ist = *FIst[static_cast<size_t>(istIndex)];
       if (ist.discard == 0) {
         FixTimestamps(*packet, ist, fileIndex);
-        if (ProcessPacket(ist, istIndex, packet.get()) < 0) {
+        if (ProcessPacket(ist, istIndex, packet.get(), false) < 0) {
           const std::string message = "Error while decoding stream #" + std::to_string(ist.file_index) +
                                       "." + std::to_string(ist.index) + " (" +
                                       MediaTypeName(ist.st->codecpar->codec_type) + ")";
@@ -168,63 +167,19 @@ void TRun::HandleEndOfInput(int fileIndex, bool& stop, double& outputMax) {
   SwitchJoinSegment(fileIndex, stop);
 }
 
-// End of one joined input: drain its decoders into the shared encoders,
-// reopen them for the next input and carry the clocks over.
+// End of one joined input: drain its decoders into the shared encoders and
+// carry the clocks over to the next input. The encoders stay open across the
+// inputs: a reopened encoder would start again with its own delay, and the
+// output's timestamps would run backwards at every joint.
 void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
+  const bool last = fileIndex + 1 >= T.Fnb_input_files;
   const TAVInputFile& file = FFiles[static_cast<size_t>(fileIndex)];
   for (int i = file.ist_index; i < file.ist_index + file.nb_streams; ++i) {
     TAVInputStream& ist = *FIst[static_cast<size_t>(i)];
     if (!ist.decoding_needed) continue;
-    ProcessPacket(ist, i, nullptr);
+    ProcessPacket(ist, i, nullptr, last);
     avcodec_flush_buffers(ist.dec.get());
     ist.decoder_flushed = 1;
-  }
-  const bool last = fileIndex + 1 >= T.Fnb_input_files;
-  for (int i = 0; i < FSegmentSize; ++i) {
-    TAVOutputStream& ost = *FOst[static_cast<size_t>(i)];
-    if (!ost.encoding_needed || last) continue;
-    // The shared encoder was drained; a fresh one takes the next input.
-    TOutputStreamSetup& setup = *ost.setup;
-    const AVCodec* codec = setup.forced != nullptr ? setup.forced : avcodec_find_encoder(static_cast<AVCodecID>(ost.codec_id));
-    const std::string where = "0." + std::to_string(ost.index) + " (" + MediaTypeName(ost.enc->codec_type) + ")";
-    if (codec == nullptr) throw FFmpegException("Unsupported codec for output stream #" + where);
-    TCodecContextPtr fresh(avcodec_alloc_context3(codec));
-    AVCodecContext* old = setup.enc.get();
-    fresh->codec_type = old->codec_type;
-    fresh->time_base = old->time_base;
-    fresh->flags = old->flags;
-    fresh->bit_rate = old->bit_rate;
-    fresh->thread_count = old->thread_count;
-    if (old->codec_type == AVMEDIA_TYPE_VIDEO) {
-      fresh->width = old->width;
-      fresh->height = old->height;
-      fresh->pix_fmt = old->pix_fmt;
-      fresh->framerate = old->framerate;
-      fresh->sample_aspect_ratio = old->sample_aspect_ratio;
-      fresh->gop_size = old->gop_size;
-      fresh->max_b_frames = old->max_b_frames;
-      fresh->global_quality = old->global_quality;
-    } else {
-      fresh->sample_rate = old->sample_rate;
-      fresh->sample_fmt = old->sample_fmt;
-      av_channel_layout_copy(&fresh->ch_layout, &old->ch_layout);
-    }
-    if (T.Options() != nullptr)
-      T.Options()->ApplyTo(fresh.get(), old->codec_type == AVMEDIA_TYPE_VIDEO ? otVideoEncoder : otAudioEncoder);
-    AVDictionary* options = nullptr;
-    T.Options()->CollectPrivateOptions(fresh.get(), &options);
-    int opened = 0;
-    {
-      TCodecLockGuard guard(CodecLock());
-      opened = avcodec_open2(fresh.get(), codec, &options);
-    }
-    av_dict_free(&options);
-    if (opened < 0)
-      throw FFmpegException("Error while opening codec for output stream #" + where +
-                            " - maybe incorrect parameters such as bit_rate, rate, width or height");
-    setup.enc = std::move(fresh);
-    for (size_t k = static_cast<size_t>(i); k < FOst.size(); k += static_cast<size_t>(FSegmentSize))
-      FOst[k]->enc = setup.enc.get();
   }
   const size_t first = static_cast<size_t>(fileIndex * FSegmentSize);
   for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
@@ -233,6 +188,7 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
       FOst[later]->sync_opts = FOst[i]->sync_opts;
       FOst[later]->frame_number = FOst[i]->frame_number;
       FOst[later]->last_pts = FOst[i]->last_pts;
+      FOst[later]->last_dts = FOst[i]->last_dts;
     }
   }
   if (last) {
@@ -243,14 +199,11 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
   for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
     outputMax = std::max(outputMax, OutputTime(*FOst[i]));
     FOst[i]->show_fps = 0;
+    // Samples waiting for a whole encoder frame go on with the next input.
+    std::swap(FOst[i + static_cast<size_t>(FSegmentSize)]->fifo, FOst[i]->fifo);
   }
   T.Finput_files_ts_offset[static_cast<size_t>(fileIndex + 1)] += std::llround(outputMax * 1000000);
   FSegment = fileIndex + 1;
-  // The fifo of the audio stream moves on with the encoder.
-  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
-    TAVOutputStream& next = *FOst[i + static_cast<size_t>(FSegmentSize)];
-    std::swap(next.fifo, FOst[i]->fifo);
-  }
 }
 
 void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
@@ -286,7 +239,7 @@ void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
 void TRun::DrainDecoders() {
   for (size_t i = 0; i < FIst.size(); ++i) {
     TAVInputStream& ist = *FIst[i];
-    if (ist.decoding_needed && !ist.decoder_flushed) ProcessPacket(ist, static_cast<int>(i), nullptr);
+    if (ist.decoding_needed && !ist.decoder_flushed) ProcessPacket(ist, static_cast<int>(i), nullptr, true);
   }
 }
 

@@ -62,7 +62,9 @@ class TRun {
   double OutputTime(const TAVOutputStream& ost) const;
 
   // Packet stage (packet_stage.cpp).
-  int ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet);
+  // Without a packet the decoder is drained; `flushEncoders` then drains the
+  // encoders it feeds too.
+  int ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet, bool flushEncoders);
   int DecodeAudio(TAVInputStream& ist, const AVPacket* packet);
   int DecodeVideo(TAVInputStream& ist, const AVPacket* packet);
   int DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* packet);

@@ -133,6 +133,7 @@ void TProfileLists::UpdateDeleteProfile(int32_t index, const std::string& userGr
 
   if (item.KeyCount <= 1) {
     FGroups.erase(FGroups.begin() + group);
+    if (FGroupIndex > group) --FGroupIndex;
     if (shown) {
       FGroupIndex = -1;
       SelectGroup(static_cast<int32_t>(FGroups.size()) - 1);

@@ -5,8 +5,21 @@
 #include <cstdlib>
 
 #include "medialib/loader.h"
+#include "tests/fixtures/flv_fixtures.h"
 
 namespace vexmora::test {
+
+std::unique_ptr<TTempDir> ConversionTest::Folder;
+std::string ConversionTest::Flv1Mp3;
+std::string ConversionTest::H264Aac;
+
+void ConversionTest::SetUpTestSuite() {
+  Folder = std::make_unique<TTempDir>();
+  Flv1Mp3 = WriteFlvFixture(TFlvFixture::Flv1Mp3, Folder->Path());
+  H264Aac = WriteFlvFixture(TFlvFixture::H264Aac, Folder->Path());
+}
+
+void ConversionTest::TearDownTestSuite() { Folder.reset(); }
 
 TMediaSummary Summarize(const std::string& fileName) {
   TMediaSummary summary;
@@ -91,6 +104,75 @@ TMediaSummary Summarize(const std::string& fileName) {
   av_packet_free(&packet);
   avformat_close_input(&input);
   return summary;
+}
+
+double TPicture::MeanY(int fromRow, int toRow) const {
+  double sum = 0;
+  for (int row = fromRow; row < toRow; ++row)
+    for (int column = 0; column < Width; ++column) sum += Y[static_cast<size_t>(row * Width + column)];
+  return sum / (static_cast<double>(toRow - fromRow) * Width);
+}
+
+TPicture DecodePicture(const std::string& fileName, int index) {
+  TPicture picture;
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, fileName.c_str(), nullptr, nullptr) < 0) return picture;
+  avformat_find_stream_info(input, nullptr);
+  const int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) {
+    avformat_close_input(&input);
+    return picture;
+  }
+  const AVCodecParameters* codec = input->streams[stream]->codecpar;
+  const AVCodec* decoder = avcodec_find_decoder(codec->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(context, codec);
+  avcodec_open2(context, decoder, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int seen = 0;
+  bool done = false;
+  auto take = [&] {
+    while (!done && avcodec_receive_frame(context, frame) >= 0) {
+      if (seen++ == index) {
+        picture.Width = frame->width;
+        picture.Height = frame->height;
+        const int chromaWidth = (frame->width + 1) / 2, chromaHeight = (frame->height + 1) / 2;
+        picture.Y.resize(static_cast<size_t>(frame->width * frame->height));
+        picture.U.resize(static_cast<size_t>(chromaWidth * chromaHeight));
+        picture.V.resize(picture.U.size());
+        uint8_t* planes[4] = {picture.Y.data(), picture.U.data(), picture.V.data(), nullptr};
+        int lines[4] = {frame->width, chromaWidth, chromaWidth, 0};
+        SwsContext* scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                            frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                            nullptr, nullptr, nullptr);
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, lines);
+        sws_freeContext(scaler);
+        done = true;
+      }
+      av_frame_unref(frame);
+    }
+  };
+  while (!done && av_read_frame(input, packet) >= 0) {
+    if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) take();
+    av_packet_unref(packet);
+  }
+  if (!done) {
+    avcodec_send_packet(context, nullptr);
+    take();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  avformat_close_input(&input);
+  return picture;
+}
+
+double LumaDifference(const TPicture& a, const TPicture& b) {
+  if (a.Y.size() != b.Y.size() || a.Y.empty()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.Y.size(); ++i) sum += std::abs(a.Y[i] - b.Y[i]);
+  return sum / static_cast<double>(a.Y.size());
 }
 
 TConversion Convert(TCustomFFmpeg& task, const std::vector<std::string>& inputs,

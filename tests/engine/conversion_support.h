@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "engine/custom_ffmpeg.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
 
@@ -28,6 +33,18 @@ struct TMediaSummary {
 
 TMediaSummary Summarize(const std::string& fileName);
 
+// One decoded picture in YUV 4:2:0.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Y, U, V;  // tightly packed planes
+  double MeanY(int fromRow, int toRow) const;
+};
+
+// The `index`th decoded video picture of a file (empty when there is none).
+TPicture DecodePicture(const std::string& fileName, int index);
+// Mean absolute luma difference of two pictures of the same size.
+double LumaDifference(const TPicture& a, const TPicture& b);
+
 struct TConversion {
   bool Started = false;
   bool Finished = false;
@@ -42,5 +59,17 @@ struct TConversion {
 TConversion Convert(TCustomFFmpeg& task, const std::vector<std::string>& inputs,
                     const std::string& output, const std::function<void(TCustomFFmpeg&)>& configure,
                     bool join = false);
+
+// A folder with the two main fixtures, shared by the tests of a suite.
+class ConversionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+  static std::unique_ptr<TTempDir> Folder;
+  static std::string Flv1Mp3;
+  static std::string H264Aac;
+  TCustomFFmpeg Task;
+};
 
 }  // namespace vexmora::test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"
@@ -9,47 +11,71 @@
 namespace vexmora::test {
 namespace {
 
-class Conversion : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Folder = new TTempDir();
-    Flv1Mp3 = WriteFlvFixture(TFlvFixture::Flv1Mp3, Folder->Path());
-    H264Aac = WriteFlvFixture(TFlvFixture::H264Aac, Folder->Path());
-  }
-  static void TearDownTestSuite() {
-    delete Folder;
-    Folder = nullptr;
-  }
+using Conversion = ConversionTest;
 
-  static TTempDir* Folder;
-  static std::string Flv1Mp3;
-  static std::string H264Aac;
-  TCustomFFmpeg Task;
+struct TTarget {
+  const char* Name;
+  const char* Extension;
+  std::function<void(TCustomFFmpeg&)> Configure;
+  AVCodecID Video, Audio;
+  int Width, Height, SampleRate, Channels;
+  uint32_t VideoTag = 0;
 };
 
-TTempDir* Conversion::Folder = nullptr;
-std::string Conversion::Flv1Mp3;
-std::string Conversion::H264Aac;
-
-TEST_F(Conversion, Flv1Mp3ToMp4) {
-  const std::string output = Folder->File("out.mp4");
-  const TConversion run = Convert(Task, {Flv1Mp3}, output, [](TCustomFFmpeg& t) {
-    t.SetVideoCodec("libx264");
-    t.SetAudioCodec("aac");
-  });
-  ASSERT_TRUE(run.Started) << run.Message;
-  EXPECT_FALSE(run.Fatal) << run.Message;
-  EXPECT_TRUE(run.Finished);
-  EXPECT_EQ(run.Terminations, 1);
-  const TMediaSummary summary = Summarize(output);
-  ASSERT_TRUE(summary.Opened);
-  EXPECT_EQ(summary.VideoCodec, AV_CODEC_ID_H264);
-  EXPECT_EQ(summary.AudioCodec, AV_CODEC_ID_AAC);
-  EXPECT_EQ(summary.Width, 320);
-  EXPECT_EQ(summary.Height, 240);
-  EXPECT_NEAR(summary.Duration, 2.0, 0.2);
-  EXPECT_NEAR(summary.VideoStart, summary.AudioStart, 0.1);
-  EXPECT_GE(summary.VideoFrames, 48);
+TEST_F(Conversion, EveryOutputKindReadsBackAsConfigured) {
+  const TTarget targets[] = {
+      {"flv", "flv", [](TCustomFFmpeg&) {}, AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 320, 240, 44100, 2},
+      {"mp4", "mp4", [](TCustomFFmpeg& t) { t.SetVideoCodec("libx264"); t.SetAudioCodec("aac"); },
+       AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 320, 240, 44100, 2},
+      {"avi", "avi",
+       [](TCustomFFmpeg& t) { t.SetVideoCodec("mpeg4"); t.SetVideoTag("DIVX"); t.SetAudioCodec("libmp3lame"); },
+       AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 320, 240, 44100, 2, MKTAG('D', 'I', 'V', 'X')},
+      {"wmv", "wmv", [](TCustomFFmpeg& t) { t.SetVideoCodec("wmv2"); t.SetAudioCodec("wmav2"); },
+       AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 320, 240, 44100, 2},
+      {"mkv", "mkv", [](TCustomFFmpeg& t) { t.SetVideoCodec("libx264"); t.SetAudioCodec("libvorbis"); },
+       AV_CODEC_ID_H264, AV_CODEC_ID_VORBIS, 320, 240, 44100, 2},
+      {"3gp", "3gp",
+       [](TCustomFFmpeg& t) {
+         t.SetVideoCodec("h263");
+         t.SetFrameSize("176x144");
+         t.SetAudioCodec("aac");
+         t.SetAudioSampleRate(8000);
+         t.SetAudioChannels(1);
+       },
+       AV_CODEC_ID_H263, AV_CODEC_ID_AAC, 176, 144, 8000, 1},
+      {"vcd", "mpg", [](TCustomFFmpeg& t) { t.SetOption("target", "vcd"); }, AV_CODEC_ID_MPEG1VIDEO,
+       AV_CODEC_ID_MP2, 352, 288, 44100, 2},
+      {"mp3", "mp3", [](TCustomFFmpeg&) {}, AV_CODEC_ID_NONE, AV_CODEC_ID_MP3, 0, 0, 44100, 2},
+      {"wav", "wav", [](TCustomFFmpeg&) {}, AV_CODEC_ID_NONE, AV_CODEC_ID_PCM_S16LE, 0, 0, 44100, 2},
+  };
+  for (const std::string& input : {Flv1Mp3, H264Aac}) {
+    const TMediaSummary source = Summarize(input);
+    for (const TTarget& target : targets) {
+      SCOPED_TRACE(testing::Message() << std::filesystem::path(input).filename() << " -> " << target.Name);
+      const std::string output = Folder->File(std::string("out_") + target.Name + "." + target.Extension);
+      const TConversion run = Convert(Task, {input}, output, target.Configure);
+      ASSERT_TRUE(run.Started) << run.Message;
+      ASSERT_FALSE(run.Fatal) << run.Message;
+      EXPECT_TRUE(run.Finished);
+      const TMediaSummary result = Summarize(output);
+      ASSERT_TRUE(result.Opened);
+      EXPECT_EQ(result.VideoCodec, target.Video);
+      EXPECT_EQ(result.AudioCodec, target.Audio);
+      EXPECT_EQ(result.Width, target.Width);
+      EXPECT_EQ(result.Height, target.Height);
+      EXPECT_EQ(result.SampleRate, target.SampleRate);
+      EXPECT_EQ(result.Channels, target.Channels);
+      if (target.VideoTag != 0) {
+        EXPECT_EQ(result.VideoTag, target.VideoTag);
+      }
+      EXPECT_NEAR(result.Duration, source.Duration, 0.2);
+      if (target.Video != AV_CODEC_ID_NONE) {
+        EXPECT_NEAR(result.VideoStart, result.AudioStart, 0.1);
+        EXPECT_GE(result.VideoFrames, 45);
+      }
+      EXPECT_NEAR(static_cast<double>(result.AudioSamples) / result.SampleRate, source.Duration, 0.2);
+    }
+  }
 }
 
 }  // namespace

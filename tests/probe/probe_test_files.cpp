@@ -65,6 +65,7 @@ TEncodedStream AddVideo(AVFormatContext* output) {
   encoder->time_base = AVRational{1, 25};
   encoder->framerate = AVRational{25, 1};
   encoder->gop_size = 12;
+  encoder->max_b_frames = 2;  // the decoder then holds a picture back until the end
   Check(avcodec_open2(encoder, encoder->codec, nullptr), "opening the video encoder");
   stream.Frame->format = encoder->pix_fmt;
   stream.Frame->width = encoder->width;
@@ -73,7 +74,6 @@ TEncodedStream AddVideo(AVFormatContext* output) {
   stream.Stream = avformat_new_stream(output, nullptr);
   Check(avcodec_parameters_from_context(stream.Stream->codecpar, encoder), "copying parameters");
   stream.Stream->time_base = encoder->time_base;
-  av_dict_set(&stream.Stream->metadata, "language", "eng", 0);
   stream.EndPts = 25;
   return stream;
 }
@@ -95,6 +95,7 @@ TEncodedStream AddAudio(AVFormatContext* output) {
   stream.Stream = avformat_new_stream(output, nullptr);
   Check(avcodec_parameters_from_context(stream.Stream->codecpar, encoder), "copying parameters");
   stream.Stream->time_base = encoder->time_base;
+  av_dict_set(&stream.Stream->metadata, "language", "eng", 0);
   stream.EndPts = 48000;
   return stream;
 }

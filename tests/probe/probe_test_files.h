@@ -7,9 +7,9 @@
 // Small media files the FLV fixture writer cannot make, written at test time.
 namespace vexmora::test {
 
-// MPEG-TS (90 kHz time base, stream ids shown): one second of MPEG-2 video,
-// 25 fps, 160x120, tagged with language "eng" and nothing else, and one MP2
-// audio stream without tags, both in program 1.
+// MPEG-TS (90 kHz time base, stream ids shown), program 1 holding one second
+// of MPEG-2 video (25 fps, 160x120, 25 frames with B-frames) and of MP2
+// audio; the audio stream's only tag is language "eng".
 std::string WriteTransportStream(const std::string& path);
 
 // An uncompressed BMP picture; `pixel(x, y)` gives the colour as 0xRRGGBB.

@@ -1,0 +1,65 @@
+#pragma once
+
+// The profile file VXMRA.qzt: one INI section per profile group, its first key
+// "ii" the group's icon index, every further key one profile whose value is
+// the scrambled profile string. Read once into the profile table; afterwards
+// only single keys are written or deleted.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profiles/profile_lists.h"
+#include "profiles/profile_scrambler.h"
+
+namespace vexmora {
+
+inline constexpr const char* ProfileFileName = "VXMRA.qzt";
+inline constexpr const char* GroupImageKey = "ii";
+
+class TProfileStore {
+ public:
+  TProfileStore() = default;
+  TProfileStore(const TProfileStore&) = delete;  // the lists point at the table
+  TProfileStore& operator=(const TProfileStore&) = delete;
+
+  // Reads the whole file into the table and the loaded lists. A missing file
+  // or one without sections gives empty lists. Sections with fewer than two
+  // keys make no group, so the columns stay contiguous. Throws
+  // ProfileFormatError for a value that is not hexadecimal or a profile whose
+  // image index is not an integer.
+  void Load(const std::string& fileName, uint32_t key = ProfileScrambleKey);
+
+  const std::string& FileName() const { return FFileName; }
+  uint32_t Key() const { return FKey; }
+  TProfileTable& Table() { return FTable; }
+  const TProfileTable& Table() const { return FTable; }
+  // The group entries in file order, and the profiles of all groups one
+  // after another, as loading appends them.
+  const std::vector<TProfileGroupItem>& LoadedGroups() const { return FGroups; }
+  const std::vector<TProfileItem>& LoadedProfiles() const { return FProfiles; }
+
+  // Writes one profile string, scrambled, under (section, key). A section the
+  // file does not hold yet is started with its "ii" key (0), so the profile
+  // is not taken for the icon slot at the next start. No error is reported.
+  void WriteProfile(const std::string& section, const std::string& key,
+                    const std::string& profileString) const;
+  void DeleteProfile(const std::string& section, const std::string& key) const;
+  bool ProfileExists(const std::string& section, const std::string& key) const;
+
+ private:
+  std::string FFileName;
+  uint32_t FKey = ProfileScrambleKey;
+  TProfileTable FTable;
+  std::vector<TProfileGroupItem> FGroups;
+  std::vector<TProfileItem> FProfiles;
+};
+
+// Loads the file and fills `lists` (GetProfileItems): the loaded entries, then
+// the saved group `profile1` and profile `profile2` when both lists are
+// non-empty, both indices are 0 or more and each is valid; otherwise nothing
+// is selected and the profile list holds the profiles of all groups.
+void GetProfileItems(TProfileStore& store, TProfileLists& lists, const std::string& fileName,
+                     int32_t profile1, int32_t profile2);
+
+}  // namespace vexmora

@@ -1,0 +1,62 @@
+#pragma once
+
+// The user-defined profile group: saving a shown profile under a new title,
+// overwriting, renaming and deleting, each kept in step in the profile file,
+// the table and the lists of the profile editor. The other windows follow with
+// TProfileLists::UpdateSaveAsProfile, UpdateModifyProfile, UpdateDeleteProfile.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "profiles/profile_lists.h"
+#include "profiles/profile_store.h"
+
+namespace vexmora {
+
+enum TSaveMode : uint8_t { smSavedNew = 0, smOverwritten = 1, smNothingSaved = 99 };
+
+// What the naming dialog makes of a profile: the profile string with the new
+// title and caption, and its table cell in the user-defined group.
+struct TUserProfile {
+  std::string Title;
+  std::string ProfileString;
+  std::string Cell;
+};
+TUserProfile MakeUserProfile(const std::string& sourceCell, const std::string& title,
+                             const std::string& caption, const std::string& userGroup);
+
+enum class TTitleProblem { None, Empty, OuterBlanks, ForbiddenText, InUse };
+// Why a title cannot name a user-defined profile: empty, with outer blanks (an
+// INI key loses them), holding "||", "=", a line break, or starting with ";",
+// "#" or "[" (the INI file could not keep it), or already used by another
+// user-defined profile (`ownTitle` is the one being renamed; empty for save-as,
+// which asks before overwriting instead).
+TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::string& userGroup,
+                                    const std::string& title, const std::string& ownTitle);
+
+// Save-as mode of the naming dialog: writes the profile under its title. When
+// the title exists, `confirmOverwrite` decides (no: nothing is written).
+TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userGroup,
+                            const TUserProfile& profile,
+                            const std::function<bool(const std::string& title)>& confirmOverwrite);
+
+// The editor's part after a save: a new profile enters the table and the
+// editor's lists; an overwritten one replaces its cell. Returns whether the
+// user-defined group had an entry before (the other windows' `groupExisted`).
+bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
+                           const std::string& userGroup, TSaveMode mode, const TUserProfile& profile);
+
+// Rename mode: the old key goes, the new one is appended to the section; the
+// selected table cell and the editor's entry take the new title.
+void RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
+                       const std::string& userGroup, const std::string& oldTitle,
+                       const TUserProfile& profile);
+
+// Deletes the selected user-defined profile from the file, the table and the
+// editor's lists. Returns the deleted index for the other windows, -1 when the
+// selection is no user-defined profile.
+int32_t DeleteUserProfile(const TProfileStore& store, TProfileTable& table,
+                          TProfileLists& editorLists, const std::string& userGroup);
+
+}  // namespace vexmora

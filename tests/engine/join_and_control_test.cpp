@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "medialib/loader.h"
+#include "medialib/media_utils.h"
+#include "platform/main_thread.h"
+#include "tests/engine/conversion_support.h"
+#include "tests/fixtures/flv_fixtures.h"
+
+namespace vexmora::test {
+namespace {
+
+using JoinAndRunControl = ConversionTest;
+
+TEST_F(JoinAndRunControl, ThreeInputsJoinIntoOneOutput) {
+  const std::string output = Folder->File("joined.avi");
+  const TConversion run = Convert(Task, {Flv1Mp3, H264Aac, Flv1Mp3}, output,
+                                  [](TCustomFFmpeg& t) {
+                                    t.ReportInterval = 0;  // a report after every packet
+                                    t.SetVideoCodec("mpeg4");
+                                    t.SetAudioCodec("libmp3lame");
+                                  },
+                                  true);
+  ASSERT_FALSE(run.Fatal) << run.Message;
+  EXPECT_TRUE(Task.FJoinMode);
+  const TMediaSummary result = Summarize(output);
+  EXPECT_NEAR(result.Duration, 6.0, 0.3);
+  EXPECT_TRUE(result.MonotonicVideo);
+  EXPECT_NEAR(result.VideoFrames, 150, 4);
+  ASSERT_FALSE(run.ProgressFileIndexes.empty());
+  EXPECT_EQ(run.ProgressFileIndexes.back(), -1);
+  std::vector<int> order;
+  for (int index : run.ProgressFileIndexes)
+    if (order.empty() || order.back() != index) order.push_back(index);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, -1}));
+}
+
+TEST_F(JoinAndRunControl, SecondOutputInJoinModeIsRefused) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  Task.ResetTask();
+  ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+  ASSERT_TRUE(Task.AddInputFile(H264Aac));
+  EXPECT_EQ(Task.AddOutputFile(Folder->File("a.avi"), true), 2);
+  EXPECT_EQ(Task.AddOutputFile(Folder->File("b.avi")), -1);
+  EXPECT_EQ(Task.LastErrMsg(), "Cannot join more than one output file.");
+}
+
+// A longer input so that a run is still going when the test acts on it.
+std::string LongInput(const std::string& folder) {
+  TFlvParams params;
+  params.DurationSeconds = 20;
+  params.Width = 320;
+  params.Height = 240;
+  return WriteFlv(params, folder + "/long.flv");
+}
+
+TEST_F(JoinAndRunControl, StopWritesTheTrailerAndPauseHoldsProgress) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  const std::string input = LongInput(Folder->Path());
+  const std::string output = Folder->File("stopped.mp4");
+  Task.ResetTask();
+  Task.Fverbose = -1;
+  ASSERT_TRUE(Task.AddInputFile(input));
+  Task.SetVideoCodec("libx264");
+  ASSERT_GT(Task.AddOutputFile(output), 0);
+  Task.ReportInterval = 0;
+  std::atomic<int> progress{0};
+  std::atomic<int> terminations{0};
+  Task.FOnProgress = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t, int64_t, int64_t) { ++progress; };
+  Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
+  ASSERT_TRUE(Task.StartConvert(true));
+  while (progress < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  Task.Pause();
+  // The packet in hand is finished first; then the worker holds.
+  int held = progress;
+  for (int settle = 0; settle < 20; ++settle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (progress == held) break;
+    held = progress;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(progress, held);
+  Task.Resume();
+  while (progress < held + 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  Task.Stop(true);
+  EXPECT_EQ(terminations, 1);
+  EXPECT_FALSE(Task.Finished());
+  EXPECT_FALSE(Task.FatalException());
+  const TMediaSummary result = Summarize(output);
+  ASSERT_TRUE(result.Opened);
+  EXPECT_GT(result.VideoFrames, 0);
+  EXPECT_LT(result.Duration, 19.0);
+}
+
+TEST_F(JoinAndRunControl, StartWithoutOutputEndsAtOnceWithItsMessage) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  Task.ResetTask();
+  ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+  int terminations = 0;
+  Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
+  EXPECT_FALSE(Task.StartConvert(true));
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(Task.FatalException());
+  EXPECT_EQ(Task.FatalMessage(), "At least one output file must be specified");
+  EXPECT_EQ(Task.nb_input_files(), 0);
+  EXPECT_FALSE(Task.StartConvert(true));  // an ended task does not start again
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(JoinAndRunControl, CancelOfATaskThatNeverRanEndsItOnce) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  Task.ResetTask();
+  ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+  std::atomic<int> terminations{0};
+  std::thread::id deliveredIn;
+  Task.FOnTerminate = [&](TCustomFFmpeg*) {
+    deliveredIn = std::this_thread::get_id();
+    ++terminations;
+  };
+  Task.Cancel(true);
+  Task.Cancel(true);
+  EXPECT_EQ(terminations, 1);
+  EXPECT_NE(deliveredIn, std::this_thread::get_id());
+}
+
+TEST_F(JoinAndRunControl, EncoderThatCannotOpenEndsTheRunCleanly) {
+  const std::string output = Folder->File("h263.avi");
+  // H.263 only takes a few fixed picture sizes.
+  const TConversion run = Convert(Task, {Flv1Mp3}, output, [](TCustomFFmpeg& t) {
+    t.SetVideoCodec("h263");
+    t.SetFrameSize("300x200");
+  });
+  ASSERT_TRUE(run.Started) << run.Message;
+  EXPECT_TRUE(run.Fatal);
+  EXPECT_EQ(run.Message,
+            "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters "
+            "such as bit_rate, rate, width or height");
+  EXPECT_EQ(run.Terminations, 1);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(Task.nb_input_files(), 0);
+}
+
+TEST_F(JoinAndRunControl, BadInputsNeverCrashHangOrLeaveEmptyFiles) {
+  const std::string missing = Folder->File("missing.flv");
+  TConversion run = Convert(Task, {missing}, Folder->File("x.avi"), nullptr);
+  EXPECT_FALSE(run.Started);
+  EXPECT_EQ(run.Message, missing + ": no such file or directory");
+
+  const std::string random = WriteFlvFixture(TFlvFixture::RandomBytes, Folder->Path());
+  run = Convert(Task, {random}, Folder->File("x.avi"), nullptr);
+  EXPECT_FALSE(run.Started);
+  EXPECT_EQ(run.Message, random + ": Error while parsing header");
+
+  run = Convert(Task, {Flv1Mp3}, Folder->File("x.xyz"), nullptr);
+  EXPECT_FALSE(run.Started);
+  EXPECT_EQ(run.Message, "Unable to find a suitable output format for '" + Folder->File("x.xyz") + "'");
+  EXPECT_FALSE(std::filesystem::exists(Folder->File("x.xyz")));
+
+  const std::string truncated = WriteFlvFixture(TFlvFixture::Truncated, Folder->Path());
+  const std::string fromTruncated = Folder->File("truncated.avi");
+  run = Convert(Task, {truncated}, fromTruncated, [](TCustomFFmpeg& t) { t.SetVideoCodec("mpeg4"); });
+  EXPECT_FALSE(run.Fatal) << run.Message;
+  EXPECT_TRUE(run.Finished);
+  EXPECT_GT(Summarize(fromTruncated).VideoFrames, 10);
+
+  // Damage packet data in the middle of a file (headers stay intact).
+  const std::string corrupt = Folder->File("corrupt.flv");
+  std::filesystem::copy_file(Flv1Mp3, corrupt, std::filesystem::copy_options::overwrite_existing);
+  {
+    std::fstream file(corrupt, std::ios::in | std::ios::out | std::ios::binary);
+    const auto size = static_cast<std::streamoff>(std::filesystem::file_size(corrupt));
+    for (std::streamoff position = size / 3; position < size * 2 / 3; position += 97) {
+      file.seekp(position);
+      file.put(static_cast<char>(0xA5));
+    }
+  }
+  const std::string fromCorrupt = Folder->File("corrupt.avi");
+  run = Convert(Task, {corrupt}, fromCorrupt, [](TCustomFFmpeg& t) { t.SetVideoCodec("mpeg4"); });
+  EXPECT_FALSE(run.Fatal) << run.Message;
+  EXPECT_GT(GetFileSize(fromCorrupt), 0);
+}
+
+}  // namespace
+}  // namespace vexmora::test
