@@ -13,6 +13,11 @@ PACKAGES=(
   libsimpleini-dev
 )
 
+# The benchmarks compare against the ffmpeg program and time with GNU time.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(ffmpeg time)
+fi
+
 missing=()
 for pkg in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
