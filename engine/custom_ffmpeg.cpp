@@ -296,8 +296,6 @@ void TCustomFFmpeg::AddMetadata(const std::string& keyAndValue) {
 
 void TCustomFFmpeg::SetPostHooks(TPostHooks hooks) { FPostHooks = hooks; }
 
-void TCustomFFmpeg::AddNewOutputStream(AVMediaType /*type*/) {
-  if (Fnb_output_files == 0) throw FFmpegException("At least one output file must be specified");
-}
+
 
 }  // namespace vexmora

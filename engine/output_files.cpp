@@ -348,6 +348,17 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   return Fnb_output_files;
 }
 
+void TCustomFFmpeg::AddNewOutputStream(AVMediaType type) {
+  if (Fnb_output_files == 0) throw FFmpegException("At least one output file must be specified");
+  TOutputContainer& output = *Foutput_files.back();
+  if (type == AVMEDIA_TYPE_VIDEO)
+    output.streams.push_back(NewVideoStream(output));
+  else if (type == AVMEDIA_TYPE_AUDIO)
+    output.streams.push_back(NewAudioStream(output));
+  else
+    output.streams.push_back(NewSubtitleStream(output));
+}
+
 void TCustomFFmpeg::EnterJoinMode() {
   FJoinMode = true;
   int64_t total = 0;

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <tuple>
+
+#include "medialib/loader.h"
+#include "medialib/media_utils.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
@@ -75,6 +79,64 @@ TEST_F(Conversion, EveryOutputKindReadsBackAsConfigured) {
       }
       EXPECT_NEAR(static_cast<double>(result.AudioSamples) / result.SampleRate, source.Duration, 0.2);
     }
+  }
+}
+
+TEST_F(Conversion, NewAudioAddsAStreamToTheLastOutput) {
+  const std::string output = Folder->File("two_audio.mkv");
+  TConversion run;
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  Task.ResetTask();
+  Task.Fverbose = -1;
+  ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+  Task.SetVideoCodec("mpeg4");
+  Task.SetAudioCodec("libvorbis");
+  ASSERT_GT(Task.AddOutputFile(output), 0);
+  Task.SetAudioCodec("libmp3lame");
+  Task.SetOption("newaudio", "");
+  Task.StartConvert(false);
+  ASSERT_FALSE(Task.FatalException()) << Task.FatalMessage();
+  AVFormatContext* input = nullptr;
+  ASSERT_EQ(avformat_open_input(&input, output.c_str(), nullptr, nullptr), 0);
+  ASSERT_EQ(input->nb_streams, 3u);
+  EXPECT_EQ(input->streams[1]->codecpar->codec_id, AV_CODEC_ID_VORBIS);
+  EXPECT_EQ(input->streams[2]->codecpar->codec_id, AV_CODEC_ID_MP3);
+  avformat_close_input(&input);
+}
+
+TEST_F(Conversion, AudioOnlyOutputReportsNoFrames) {
+  std::vector<std::tuple<int, int, float>> reports;
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  Task.ResetTask();
+  Task.Fverbose = -1;
+  ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+  ASSERT_GT(Task.AddOutputFile(Folder->File("only.mp3")), 0);
+  Task.ReportInterval = 0;
+  Task.FOnProgress = [&](TCustomFFmpeg*, int, int frame, int fps, float quality, float, int64_t, int64_t, int64_t) {
+    reports.emplace_back(frame, fps, quality);
+  };
+  Task.StartConvert(false);
+  ASSERT_FALSE(reports.empty());
+  for (const auto& [frame, fps, quality] : reports) {
+    EXPECT_EQ(frame, -1);
+    EXPECT_EQ(fps, -1);
+    EXPECT_FLOAT_EQ(quality, -1.0f);
+  }
+}
+
+TEST_F(Conversion, TwoPassEncodingWritesAndReadsItsLog) {
+  const std::string prefix = Folder->File("passlog");
+  for (const char* pass : {"1", "2"}) {
+    SCOPED_TRACE(pass);
+    const TConversion run = Convert(Task, {Flv1Mp3}, Folder->File(std::string("pass") + pass + ".avi"),
+                                    [&](TCustomFFmpeg& t) {
+                                      t.SetVideoCodec("mpeg4");
+                                      t.SetOption("b", "300000");
+                                      t.SetOption("pass", pass);
+                                      t.SetOption("passlogfile", prefix);
+                                    });
+    ASSERT_FALSE(run.Fatal) << run.Message;
+    EXPECT_GT(GetFileSize(prefix + "-0.log"), 0);
   }
 }
 
