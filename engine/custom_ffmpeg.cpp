@@ -294,7 +294,21 @@ void TCustomFFmpeg::AddMetadata(const std::string& keyAndValue) {
   AddMetadata(keyAndValue.substr(0, equals), keyAndValue.substr(equals + 1));
 }
 
-void TCustomFFmpeg::SetPostHooks(TPostHooks hooks) { FPostHooks = hooks; }
+std::recursive_mutex& TCustomFFmpeg::PostHookLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void TCustomFFmpeg::SetPostHooks(TPostHooks hooks) {
+  std::lock_guard<std::recursive_mutex> guard(PostHookLock());
+  OnPostHooksChanged(FPostHooks, hooks);
+  FPostHooks = hooks;
+}
+
+TPostHooks TCustomFFmpeg::PostHooks() const {
+  std::lock_guard<std::recursive_mutex> guard(PostHookLock());
+  return FPostHooks;
+}
 
 
 

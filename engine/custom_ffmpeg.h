@@ -118,6 +118,11 @@ class TCustomFFmpeg : public TTaskSettings {
   void AddMetadata(const std::string& key, const std::string& value);
   void AddMetadata(const std::string& keyAndValue);
   void SetPostHooks(TPostHooks hooks);
+  TPostHooks PostHooks() const;
+
+  // Serialises preview production of all tasks and changes of their
+  // post-hook sets.
+  static std::recursive_mutex& PostHookLock();
 
   // Text options, target and encoder presets.
   void SetOption(const std::string& name, const std::string& value);
@@ -173,6 +178,10 @@ class TCustomFFmpeg : public TTaskSettings {
   virtual bool PreProcessVideoFrame(TAVInputStream& ist, AVFrame* picture);
   // Preview steps for an encoded picture; only called when FPostHooks is set.
   virtual void RunPostHooks(TAVOutputStream& ost, const AVFrame* picture);
+  // True when decoded frames go through the owner's custom hook.
+  virtual bool HasCustomHook() const { return false; }
+  // Called under the post-hook lock before the set changes.
+  virtual void OnPostHooksChanged(TPostHooks /*from*/, TPostHooks /*to*/) {}
 
   void RestoreDefaults();
   // Frees the library templates, codec names and everything else a task

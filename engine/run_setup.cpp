@@ -196,9 +196,11 @@ void TRun::PrepareCopy(TAVOutputStream& ost, TAVInputStream& ist) {
         out->block_align = 0;
       break;
     case AVMEDIA_TYPE_VIDEO:
+      if (T.HasCustomHook())
+        throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
       if (T.Fusing_vhook)
         throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-      if (!(T.FPostHooks == TPostHooks{}))
+      if (!T.PostHooks().Empty())
         throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
       ost.st->sample_aspect_ratio = ist.st->sample_aspect_ratio;
       ost.st->avg_frame_rate = ist.st->avg_frame_rate;

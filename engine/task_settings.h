@@ -28,6 +28,9 @@ class TPostHooks {
     for (TPostHook hook : hooks) FBits |= 1u << hook;
   }
   constexpr bool Contains(TPostHook hook) const { return (FBits & (1u << hook)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr void Include(TPostHook hook) { FBits |= 1u << hook; }
+  constexpr void Exclude(TPostHook hook) { FBits &= ~(1u << hook); }
   constexpr bool operator==(const TPostHooks&) const = default;
 
  private:

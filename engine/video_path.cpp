@@ -175,7 +175,7 @@ void TRun::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVF
   if (T.Ftop_field_first >= 0) frame->top_field_first = T.Ftop_field_first;
   frame->sample_aspect_ratio = ost.enc->sample_aspect_ratio;
   if (avcodec_send_frame(ost.enc, frame.get()) < 0) throw FFmpegException("Video encoding failed");
-  if (!(T.FPostHooks == TPostHooks{})) T.RunPostHooks(ost, frame.get());
+  if (!T.PostHooks().Empty()) T.RunPostHooks(ost, frame.get());
   ReceiveAndWrite(ost, false);
 }
 

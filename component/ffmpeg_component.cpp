@@ -1,0 +1,307 @@
+#include "component/ffmpeg_component.h"
+
+#include <stdexcept>
+
+#include "component/ext_options.h"
+#include "component/option_translation.h"
+#include "engine/ffmpeg_exception.h"
+#include "medialib/loader.h"
+
+namespace vexmora {
+
+namespace {
+
+// A decimal int64, or "no value" when the text is not one.
+int64_t TimeOrNone(const std::string& text) {
+  try {
+    size_t used = 0;
+    const int64_t value = std::stoll(text, &used);
+    return used == text.size() ? value : AV_NOPTS_VALUE;
+  } catch (const std::exception&) {
+    return AV_NOPTS_VALUE;
+  }
+}
+
+void AppendExtLine(std::string& text, const TExtOption& option) {
+  text += option.Name + "=" + option.Value + "\n";
+}
+
+}  // namespace
+
+TCustomFFmpegVCL::TCustomFFmpegVCL() = default;
+
+TCustomFFmpegVCL::~TCustomFFmpegVCL() {
+  // Let deliveries in progress finish before the tasks go.
+  { std::lock_guard<std::recursive_mutex> guard(FHookLock); }
+  { std::lock_guard<std::recursive_mutex> guard(FPreviewLock); }
+  { std::lock_guard<std::recursive_mutex> guard(FProgressLock); }
+  { std::lock_guard<std::recursive_mutex> guard(FTerminateLock); }
+  FFFmpegList.Clear();
+  std::lock_guard<std::mutex> guard(FDeliveryLock);
+  for (std::thread& thread : FDeliveryThreads)
+    if (thread.joinable()) thread.join();
+}
+
+void TCustomFFmpegVCL::CheckWorking(const char* operation) const {
+  if (FWorking) throw FFmpegException(std::string("Cannot ") + operation + " while working.");
+}
+
+std::unique_ptr<TFFmpeg> TCustomFFmpegVCL::NewTask() {
+  auto task = std::make_unique<TFFmpeg>();
+  task->ResetTask();
+  task->SetVerbose(Verbose);
+  TPostHooks hooks;
+  if (FPreview) hooks.Include(phPreview);
+  if (FPreviewBitmap) hooks.Include(phBitmap);
+  task->SetPostHooks(hooks);
+  task->FOnPreviewBitmap = [this](TFFmpeg& t, const TBitmap& bitmap, int frameNumber, int64_t pts) {
+    DoPreviewBitmap(t, bitmap, frameNumber, pts);
+  };
+  task->FPreviewerFactory = [this](TFFmpeg& t) {
+    return PreviewerFactory ? PreviewerFactory(t) : std::unique_ptr<TPreviewer>();
+  };
+  return task;
+}
+
+void TCustomFFmpegVCL::BindTaskEvents(TFFmpeg& task) {
+  task.FOnProgress = [this](TCustomFFmpeg* sender, int fileIndex, int frameNumber, int fps, float quality,
+                            float bitRate, int64_t size, int64_t duration, int64_t total) {
+    DoProgress(static_cast<TFFmpeg&>(*sender), fileIndex, frameNumber, fps, quality, bitRate, size, duration,
+               total);
+  };
+  task.FOnTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(static_cast<TFFmpeg*>(sender)); };
+}
+
+bool TCustomFFmpegVCL::OpenInput(TFFmpeg& task, int slot, const std::string& fileName, PInputOptions options,
+                                 bool codecPass) {
+  if (options != nullptr) {
+    if (options->FileName.empty()) options->FileName = fileName;
+    task.SetInputOptions(slot, *options);
+    ApplyInputOptions(task, *options, codecPass);
+  } else {
+    task.ResetInputOptions(slot);
+  }
+  if (!task.AddInputFile(fileName)) {
+    FLastErrMsg = task.LastErrMsg();
+    return false;
+  }
+  task.InputProbe(slot).SetFileHandle(task.InputFile(slot));
+  return true;
+}
+
+int TCustomFFmpegVCL::BuildTask(const std::string& fileName, PInputOptions options, bool codecPass) {
+  try {
+    std::unique_ptr<TFFmpeg> task = NewTask();
+    if (!OpenInput(*task, 0, fileName, options, codecPass)) return -1;
+    BindTaskEvents(*task);
+    return FFFmpegList.Add(std::move(task));
+  } catch (const std::exception& error) {
+    FLastErrMsg = error.what();
+    return -1;
+  }
+}
+
+int TCustomFFmpegVCL::AddTask(const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddTask");
+  return BuildTask(AFileName, AOptions, true);
+}
+
+int TCustomFFmpegVCL::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
+  TInputOptions options;
+  InitInputOptions(options);
+  for (const TExtOption& option : ParseExtOptions(AExtOptions)) {
+    if (option.Name == "timestart")
+      options.TimeStart = TimeOrNone(option.Value);
+    else
+      AppendExtLine(options.ExtOptions, option);
+  }
+  return AddTask(AFileName, &options);
+}
+
+int TCustomFFmpegVCL::InsertInputFile(int AIndex, const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddTask");
+  if (AIndex < 0 || AIndex > TasksCount())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(AIndex) + ")");
+  const int index = BuildTask(AFileName, AOptions, false);
+  if (index < 0) return -1;
+  // BuildTask appended it; move it to its place.
+  for (int i = index; i > AIndex; --i) FFFmpegList.Exchange(i, i - 1);
+  return AIndex;
+}
+
+bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddInputFile");
+  TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
+  if (task.nb_input_files() >= MAX_FILES) {
+    FLastErrMsg = "max input files " + std::to_string(MAX_FILES) + " reached";
+    return false;
+  }
+  const int slot = task.nb_input_files();
+  try {
+    if (OpenInput(task, slot, AFileName, AOptions, true)) return true;
+  } catch (const std::exception& error) {
+    FLastErrMsg = error.what();
+  }
+  task.ResetInputOptions(slot);
+  return false;
+}
+
+bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions) {
+  TInputOptions options;
+  InitInputOptions(options);
+  for (const TExtOption& option : ParseExtOptions(AExtOptions)) {
+    if (option.Name == "timestart")
+      options.TimeStart = TimeOrNone(option.Value);
+    else
+      AppendExtLine(options.ExtOptions, option);
+  }
+  return AddInputFile(ATaskIndex, AFileName, &options);
+}
+
+bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions) {
+  CheckWorking("SetOutputFile");
+  TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
+  if (task.nb_output_files() >= MAX_FILES) {
+    FLastErrMsg = "max output files " + std::to_string(MAX_FILES) + " reached";
+    return false;
+  }
+  const int slot = task.nb_output_files();
+  try {
+    bool join = false;
+    if (AOptions != nullptr) {
+      if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
+      task.SetOutputOptions(slot, *AOptions);
+      ApplyOutputOptions(task, *AOptions);
+      task.FOnCustomHook = nullptr;
+      if (AOptions->CustomHook)
+        task.FOnCustomHook = [this](TFFmpeg& t, TBitmap& bitmap, int frame, int64_t pts, bool& update, bool& stop) {
+          DoCustomHook(t, bitmap, frame, pts, update, stop);
+        };
+      join = AOptions->Join;
+    } else {
+      task.ResetOutputOptions(slot);
+    }
+    if (task.AddOutputFile(AFileName, join) < 0) {
+      FLastErrMsg = task.LastErrMsg();
+      task.ResetOutputOptions(slot);
+      return false;
+    }
+    if (AOptions != nullptr) ApplyExtOptions(task, AOptions->ExtOptions, ocNewStream);
+    return true;
+  } catch (const std::exception& error) {
+    FLastErrMsg = error.what();
+    task.ResetOutputOptions(slot);
+    return false;
+  }
+}
+
+bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions) {
+  TOutputOptions options;
+  InitOutputOptions(options);
+  for (const TExtOption& option : ParseExtOptions(AExtOptions)) {
+    if (option.Name == "hook" || option.Name == "customhook")
+      options.CustomHook = true;
+    else if (option.Name == "join")
+      options.Join = true;
+    else if (option.Name == "timestart")
+      options.TimeStart = TimeOrNone(option.Value);
+    else if (option.Name == "timelength")
+      options.TimeLength = TimeOrNone(option.Value);
+    else if (option.Name == "maxrecordingtime")
+      options.UseMaxRecordingTime = true;
+    else
+      AppendExtLine(options.ExtOptions, option);
+  }
+  return SetOutputFile(ATaskIndex, AFileName, &options);
+}
+
+void TCustomFFmpegVCL::ClearTasks() {
+  if (FWorking && !FTerminated) throw FFmpegException("Cannot ClearTasks while working.");
+  FFFmpegList.Clear();
+  {
+    std::lock_guard<std::mutex> guard(FDeliveryLock);
+    for (std::thread& thread : FDeliveryThreads)
+      if (thread.joinable()) thread.join();
+    FDeliveryThreads.clear();
+  }
+  FLastErrMsg.clear();
+  FCompleteTasks = 0;
+  FCurrentTask = -1;
+  FPendingTasks = 0;
+  FTerminated = false;
+  FThreadMode = false;
+  FWorking = false;
+}
+
+void TCustomFFmpegVCL::Exchange(int ATaskIndex1, int ATaskIndex2) {
+  CheckWorking("Exchange");
+  FFFmpegList.Exchange(ATaskIndex1, ATaskIndex2);
+}
+
+void TCustomFFmpegVCL::RemoveTask(int ATaskIndex) {
+  CheckWorking("RemoveTask");
+  FFFmpegList.Delete(ATaskIndex);
+}
+
+void TCustomFFmpegVCL::Start(int AThreadCount) {
+  CheckWorking("StartTask");
+  {
+    std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+    FCompleteTasks = 0;
+    FCurrentTask = 0;
+    FPendingTasks = TasksCount();
+    FTerminated = false;
+    FThreadMode = AThreadCount > 0;
+    FWorking = true;
+  }
+  int remaining = AThreadCount;
+  while (FPendingTasks > 0) {
+    StartNextTask();
+    if (FThreadMode && --remaining <= 0) break;
+  }
+}
+
+void TCustomFFmpegVCL::StartNextTask() {
+  TFFmpeg* task = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+    if (FPendingTasks <= 0) return;
+    --FPendingTasks;
+    task = &FFFmpegList.Items(FCurrentTask);
+    ++FCurrentTask;
+  }
+  task->ReportInterval = static_cast<int64_t>(FProgressInterval) * 1000;
+  task->StartConvert(FThreadMode, ThreadPriority);
+}
+
+void TCustomFFmpegVCL::Stop(bool AWaitFor) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+    FPendingTasks = 0;
+  }
+  FFFmpegList.StopAll(AWaitFor);
+}
+
+bool TCustomFFmpegVCL::LoadAVLib(const std::string& APath) {
+  auto& loader = TFFmpegLoader::Instance();
+  loader.SetLibraryPath(APath);
+  if (loader.Load(ConverterLibraries)) return true;
+  FLastErrMsg = loader.LastErrMsg();
+  return false;
+}
+
+bool TCustomFFmpegVCL::AVLibLoaded() const { return TFFmpegLoader::Instance().Loaded(ConverterLibraries); }
+
+void TCustomFFmpegVCL::UnloadAVLib() { TFFmpegLoader::Instance().Unload(ConverterLibraries); }
+
+void TCustomFFmpegVCL::SetPreview(bool AValue) {
+  FFFmpegList.SetPostHook(phPreview, AValue);
+  FPreview = AValue;
+}
+
+void TCustomFFmpegVCL::SetPreviewBitmap(bool AValue) {
+  FFFmpegList.SetPostHook(phBitmap, AValue);
+  FPreviewBitmap = AValue;
+}
+
+}  // namespace vexmora

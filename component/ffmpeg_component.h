@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/ffmpeg_list.h"
+#include "component/option_records.h"
+
+namespace vexmora {
+
+class TCustomFFmpegVCL;
+
+using TProgressEventHandler = std::function<void(TCustomFFmpegVCL* Sender, PProgressInfo AProgressInfo)>;
+using TPreviewBitmapEvent = std::function<void(TCustomFFmpegVCL* Sender, const TPreviewInfo& APreviewInfo)>;
+using TCustomHookEvent = std::function<void(TCustomFFmpegVCL* Sender, PHookInfo AHookInfo)>;
+using TTerminateEvent = std::function<void(TCustomFFmpegVCL* Sender, const TTerminateInfo& ATerminateInfo)>;
+
+// The conversion component: a list of tasks built from option records, run
+// one after another or several at once, with progress, preview, frame-hook
+// and termination events.
+class TCustomFFmpegVCL {
+ public:
+  TCustomFFmpegVCL();
+  virtual ~TCustomFFmpegVCL();
+  TCustomFFmpegVCL(const TCustomFFmpegVCL&) = delete;
+  TCustomFFmpegVCL& operator=(const TCustomFFmpegVCL&) = delete;
+
+  // Task building; -1 or false with the reason in LastErrMsg().
+  int AddTask(const std::string& AFileName, PInputOptions AOptions);
+  int AddTask(const std::string& AFileName, const std::string& AExtOptions);
+  int InsertInputFile(int AIndex, const std::string& AFileName, PInputOptions AOptions);
+  bool AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions);
+  bool AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
+  bool SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions);
+  bool SetOutputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
+
+  // Task list.
+  void ClearTasks();
+  void Exchange(int ATaskIndex1, int ATaskIndex2);
+  void RemoveTask(int ATaskIndex);
+  TFFmpeg& GetTask(int ATaskIndex) const { return FFFmpegList.Items(ATaskIndex); }
+  int TasksCount() const { return FFFmpegList.Count(); }
+
+  // Running.
+  void Start(int AThreadCount);
+  void Pause() { FFFmpegList.PauseAll(); }
+  void Resume() { FFFmpegList.ResumeAll(); }
+  void Stop(bool AWaitFor);
+
+  // Media libraries.
+  bool LoadAVLib(const std::string& APath);
+  bool AVLibLoaded() const;
+  void UnloadAVLib();
+
+  // Settings.
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  static const char* Version() { return "3.1"; }
+  TAVProbe& AVProbe() { return FAVProbe; }
+  bool Preview() const { return FPreview; }
+  void SetPreview(bool AValue);
+  bool PreviewBitmap() const { return FPreviewBitmap; }
+  void SetPreviewBitmap(bool AValue);
+  int ProgressInterval() const { return FProgressInterval; }
+  void SetProgressInterval(int AValue) { FProgressInterval = AValue <= 100 ? 100 : AValue; }
+  TThreadPriority ThreadPriority = tpNormal;
+  bool TriggerEventInMainThread = true;
+  int Verbose = 1;
+  void* UserData = nullptr;
+  std::string About;
+  // Makes the preview tab of a task for phPreview (the GUI sets it).
+  TPreviewerFactory PreviewerFactory;
+
+  bool Working() const { return FWorking; }
+  bool RunOver() const { return FTerminated; }
+
+  TCustomHookEvent OnCustomHook;
+  TPreviewBitmapEvent OnPreviewBitmap;
+  TProgressEventHandler OnProgress;
+  TTerminateEvent OnTerminate;
+
+ protected:
+  // Engine callbacks, bound to every task.
+  virtual void DoCustomHook(TFFmpeg& task, TBitmap& bitmap, int frameNumber, int64_t pts, bool& update,
+                            bool& stopHook);
+  virtual void DoPreviewBitmap(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts);
+  virtual void DoProgress(TFFmpeg& task, int fileIndex, int frameNumber, int fps, float quality,
+                          float bitRate, int64_t currentSize, int64_t currentDuration, int64_t totalDuration);
+  virtual void DoTerminate(TFFmpeg* task);
+
+ private:
+  void CheckWorking(const char* operation) const;
+  std::unique_ptr<TFFmpeg> NewTask();
+  int BuildTask(const std::string& fileName, PInputOptions options, bool codecPass);
+  bool OpenInput(TFFmpeg& task, int slot, const std::string& fileName, PInputOptions options, bool codecPass);
+  void BindTaskEvents(TFFmpeg& task);
+  void StartNextTask();
+  void DeliverTerminate(const TTerminateInfo& info);
+  void RunOverNotice();
+
+  std::string FLastErrMsg;
+  bool FPreview = false;
+  bool FPreviewBitmap = false;
+  int FProgressInterval = 500;
+
+  THookInfo FHookInfo;
+  TProgressInfo FProgressInfo;
+  TTerminateInfo FTerminateInfo;
+  TPreviewInfo FPreviewInfo;
+  std::recursive_mutex FHookLock, FPreviewLock, FProgressLock, FTerminateLock;
+
+  TAVProbe FAVProbe;
+  TFFmpegList FFFmpegList;
+  int FCompleteTasks = 0;
+  int FCurrentTask = -1;
+  int FPendingTasks = 0;
+  bool FTerminated = false;
+  bool FThreadMode = false;
+  bool FWorking = false;
+
+  // Threads that deliver terminate notices in thread mode.
+  std::mutex FDeliveryLock;
+  std::vector<std::thread> FDeliveryThreads;
+};
+
+using TFFmpegVCL = TCustomFFmpegVCL;
+
+}  // namespace vexmora

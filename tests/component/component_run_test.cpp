@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "component/ffmpeg_component.h"
+#include "engine/ffmpeg_exception.h"
+#include "platform/main_thread.h"
+#include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace vexmora::test {
+namespace {
+
+class ComponentRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Component.LoadAVLib(""));
+    Input = WriteFlvFixture(TFlvFixture::VideoOnly, Folder.Path());
+    Component.Verbose = -1;
+    Component.SetProgressInterval(100);
+    Component.OnTerminate = [this](TCustomFFmpegVCL*, const TTerminateInfo& info) {
+      std::lock_guard<std::mutex> guard(Lock);
+      Notices.push_back(info);
+      if (info.TaskIndex == -1) RunOver = true;
+    };
+  }
+
+  void AddTasks(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(Component.AddTask(Input, std::string()), i) << Component.LastErrMsg();
+      ASSERT_TRUE(Component.SetOutputFile(i, Folder.File("out" + std::to_string(i) + ".avi"), "vcodec=mpeg4"))
+          << Component.LastErrMsg();
+    }
+  }
+
+  void WaitForRunOver() {
+    TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+    Component.ClearTasks();  // joins the delivery threads
+  }
+
+  std::vector<TTerminateInfo> TakeNotices() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Notices;
+  }
+
+  TTempDir Folder;
+  std::string Input;
+  TFFmpegVCL Component;
+  std::mutex Lock;
+  std::vector<TTerminateInfo> Notices;
+  std::atomic<bool> RunOver{false};
+};
+
+TEST_F(ComponentRun, TwoThreadsRunFiveTasksAndAnnounceTheEndOnce) {
+  AddTasks(5);
+  std::atomic<int> mostRunning{0};
+  Component.TriggerEventInMainThread = false;
+  Component.OnProgress = [&](TCustomFFmpegVCL* sender, PProgressInfo) {
+    int running = 0;
+    for (int i = 0; i < sender->TasksCount(); ++i) running += sender->GetTask(i).Converting() ? 1 : 0;
+    mostRunning = std::max(mostRunning.load(), running);
+  };
+  Component.Start(2);
+  WaitForRunOver();
+  const auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 6u);
+  std::set<int> indexes;
+  for (const auto& notice : notices) {
+    indexes.insert(notice.TaskIndex);
+    EXPECT_TRUE(notice.Finished);
+    EXPECT_FALSE(notice.Exception) << notice.ExceptionMsg;
+  }
+  EXPECT_EQ(indexes, (std::set<int>{-1, 0, 1, 2, 3, 4}));
+  EXPECT_GE(mostRunning, 1);
+  EXPECT_LE(mostRunning, 2);
+}
+
+TEST_F(ComponentRun, StopInTheMiddleStillGivesEveryNotice) {
+  AddTasks(5);
+  std::atomic<bool> stopNow{false};
+  Component.OnProgress = [&](TCustomFFmpegVCL*, PProgressInfo) { stopNow = true; };
+  Component.Start(2);
+  TMainThreadDispatcher::Instance().WaitUntil([&] { return stopNow.load() || RunOver.load(); });
+  Component.Stop(true);
+  WaitForRunOver();
+  const auto notices = TakeNotices();
+  EXPECT_EQ(notices.size(), 6u);
+  EXPECT_EQ(std::count_if(notices.begin(), notices.end(), [](const auto& n) { return n.TaskIndex == -1; }), 1);
+}
+
+TEST_F(ComponentRun, WithoutThreadsTheTasksRunInsideStart) {
+  AddTasks(3);
+  std::vector<std::thread::id> threads;
+  Component.OnProgress = [&](TCustomFFmpegVCL*, PProgressInfo) { threads.push_back(std::this_thread::get_id()); };
+  Component.Start(0);
+  EXPECT_TRUE(RunOver);  // before Start returned
+  const auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_EQ(notices[0].TaskIndex, 0);
+  EXPECT_EQ(notices[2].TaskIndex, 2);
+  EXPECT_EQ(notices[3].TaskIndex, -1);
+  for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+  Component.ClearTasks();
+}
+
+TEST_F(ComponentRun, ProgressThreadFollowsTheSetting) {
+  for (bool inMain : {true, false}) {
+    SCOPED_TRACE(inMain);
+    RunOver = false;
+    AddTasks(2);
+    Component.TriggerEventInMainThread = inMain;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> wrongThread{0};
+    Component.OnProgress = [&](TCustomFFmpegVCL*, PProgressInfo info) {
+      if (++inside > 1) overlapped = true;
+      if (TMainThreadDispatcher::Instance().IsMainThread() != inMain) ++wrongThread;
+      EXPECT_GE(info->TaskIndex, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      --inside;
+    };
+    Component.Start(2);
+    WaitForRunOver();
+    EXPECT_EQ(wrongThread, 0);
+    EXPECT_FALSE(overlapped);
+  }
+}
+
+TEST_F(ComponentRun, WorkingGuardAndLimits) {
+  AddTasks(1);
+  Component.Start(0);
+  EXPECT_THROW(Component.AddTask(Input, std::string()), FFmpegException);
+  try {
+    Component.AddTask(Input, std::string());
+  } catch (const FFmpegException& error) {
+    EXPECT_STREQ(error.what(), "Cannot AddTask while working.");
+  }
+  Component.ClearTasks();
+
+  ASSERT_EQ(Component.AddTask(Input, std::string()), 0);
+  for (int i = 1; i < 20; ++i) ASSERT_TRUE(Component.AddInputFile(0, Input, std::string()));
+  EXPECT_FALSE(Component.AddInputFile(0, Input, std::string()));
+  EXPECT_EQ(Component.LastErrMsg(), "max input files 20 reached");
+  EXPECT_EQ(Component.GetTask(0).nb_input_files(), 20);
+
+  Component.SetProgressInterval(50);
+  EXPECT_EQ(Component.ProgressInterval(), 100);
+
+  TInputOptions options;
+  InitInputOptions(options);
+  EXPECT_EQ(Component.AddTask(Input, &options), 1);
+  EXPECT_EQ(options.FileName, Input);  // the caller's record is filled in
+
+  EXPECT_EQ(Component.AddTask(Folder.File("missing.flv"), std::string()), -1);
+  EXPECT_EQ(Component.LastErrMsg(), Folder.File("missing.flv") + ": no such file or directory");
+  Component.ClearTasks();
+}
+
+}  // namespace
+}  // namespace vexmora::test
