@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   libsimpleini-dev
+  fonts-dejavu-core
 )
 
 # The benchmarks compare against the ffmpeg program and time with GNU time.
