@@ -29,6 +29,7 @@ std::string StreamText(const char* prefix, int file, int stream, int type) {
 
 void TCodecContextDeleter::operator()(AVCodecContext* context) const {
   TCodecLockGuard guard(CodecLock());
+  if (context != nullptr) av_freep(&context->stats_in);  // the library leaves it to its owner
   avcodec_free_context(&context);
 }
 

@@ -4,10 +4,8 @@
 // wide-character converter needs sources Debian does not ship.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-
 #include <unistd.h>  // getpid
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,8 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
@@ -108,7 +108,8 @@ class TIniDocument {
     if (auto bytes = ReadFileBytes(fileName)) FIni.LoadData(ToUtf8(*bytes));
   }
 
-  bool Save(const std::string& fileName) const {
+  bool Save(const std::string& fileName) {
+    ProtectQuotedValues();
     std::string text;
     if (FIni.Save(text, /*a_bAddSignature=*/false) < 0) return false;
     // Written beside the file and renamed over it, so a failed write never
@@ -130,10 +131,11 @@ class TIniDocument {
     return !error;
   }
 
-  std::vector<std::string> Sections() const {
+  // The unnamed section holds keys before the first section header.
+  std::vector<std::string> Sections(bool withUnnamed = false) const {
     CSimpleIniA::TNamesDepend names;
     FIni.GetAllSections(names);
-    return InLoadOrder(names, /*skipEmpty=*/true);
+    return InLoadOrder(names, /*skipEmpty=*/!withUnnamed);
   }
 
   std::vector<std::string> Keys(const std::string& section) const {
@@ -142,16 +144,12 @@ class TIniDocument {
     return InLoadOrder(names, /*skipEmpty=*/false);
   }
 
-  bool HasSection(const std::string& section) const {
-    return FIni.GetSection(section.c_str()) != nullptr;
-  }
-
   const char* Value(const std::string& section, const std::string& key) const {
     return FIni.GetValue(section.c_str(), key.c_str(), nullptr);
   }
 
   bool SetValue(const std::string& section, const std::string& key, const std::string& value) {
-    return FIni.SetValue(section.c_str(), key.c_str(), StorageForm(value).c_str()) >= 0;
+    return FIni.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0;
   }
 
   void DeleteKey(const std::string& section, const std::string& key) {
@@ -171,14 +169,23 @@ class TIniDocument {
 
   // SimpleIni quotes values with outer blanks itself; a value that already
   // starts and ends with a double quote needs one more pair, or reading it
-  // back would strip its own.
-  static std::string StorageForm(const std::string& value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return '"' + value + '"';
-    return value;
+  // back would strip its own. Done for every value, since reading the file
+  // removed the pair each of them had.
+  void ProtectQuotedValues() {
+    for (const std::string& section : Sections(/*withUnnamed=*/true)) {
+      for (const std::string& key : Keys(section)) {
+        const std::string value = Value(section, key);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+          FIni.SetValue(section.c_str(), key.c_str(), ('"' + value + '"').c_str());
+      }
+    }
   }
 
   CSimpleIniA FIni;
 };
+
+// Section and key names compare without regard to ASCII case.
+bool SameName(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
 
 }  // namespace
 
@@ -194,35 +201,98 @@ bool ParseIniInteger(const std::string& text, int32_t& value) {
   return true;
 }
 
-std::vector<std::string> TIniFile::ReadSections() const { return TIniDocument(FFileName).Sections(); }
-
-std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
-  return TIniDocument(FFileName).Keys(section);
+TIniSnapshot::TIniSnapshot(const std::string& fileName) {
+  const TIniDocument document(fileName);
+  for (const std::string& section : document.Sections()) {
+    TSection entry{section, {}};
+    for (const std::string& key : document.Keys(section))
+      entry.Values.emplace_back(key, document.Value(section, key));
+    FSections.push_back(std::move(entry));
+  }
 }
 
-bool TIniFile::SectionExists(const std::string& section) const {
-  return TIniDocument(FFileName).HasSection(section);
+const TIniSnapshot::TSection* TIniSnapshot::FindSection(const std::string& section) const {
+  for (const TSection& entry : FSections)
+    if (SameName(entry.Name, section)) return &entry;
+  return nullptr;
 }
 
-bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return TIniDocument(FFileName).Value(section, key) != nullptr;
+const std::string* TIniSnapshot::FindValue(const std::string& section,
+                                           const std::string& key) const {
+  const TSection* entry = FindSection(section);
+  if (entry == nullptr) return nullptr;
+  for (const auto& [name, value] : entry->Values)
+    if (SameName(name, key)) return &value;
+  return nullptr;
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) const {
-  const char* value = TIniDocument(FFileName).Value(section, key);
-  return value != nullptr ? std::string(value) : defaultValue;
+std::vector<std::string> TIniSnapshot::ReadSections() const {
+  std::vector<std::string> names;
+  for (const TSection& entry : FSections) names.push_back(entry.Name);
+  return names;
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
-                              int32_t defaultValue) const {
+std::vector<std::string> TIniSnapshot::ReadSection(const std::string& section) const {
+  std::vector<std::string> keys;
+  if (const TSection* entry = FindSection(section))
+    for (const auto& value : entry->Values) keys.push_back(value.first);
+  return keys;
+}
+
+bool TIniSnapshot::SectionExists(const std::string& section) const {
+  return FindSection(section) != nullptr;
+}
+
+bool TIniSnapshot::ValueExists(const std::string& section, const std::string& key) const {
+  return FindValue(section, key) != nullptr;
+}
+
+std::string TIniSnapshot::ReadString(const std::string& section, const std::string& key,
+                                     const std::string& defaultValue) const {
+  const std::string* value = FindValue(section, key);
+  return value != nullptr ? *value : defaultValue;
+}
+
+int32_t TIniSnapshot::ReadInteger(const std::string& section, const std::string& key,
+                                  int32_t defaultValue) const {
   int32_t value = defaultValue;
   return ParseIniInteger(ReadString(section, key, {}), value) ? value : defaultValue;
 }
 
+bool TIniSnapshot::ReadBool(const std::string& section, const std::string& key,
+                            bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  return TIniSnapshot(FFileName).ReadSections();
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  return TIniSnapshot(FFileName).ReadSection(section);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+  return TIniSnapshot(FFileName).SectionExists(section);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return TIniSnapshot(FFileName).ValueExists(section, key);
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  return TIniSnapshot(FFileName).ReadString(section, key, defaultValue);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                              int32_t defaultValue) const {
+  return TIniSnapshot(FFileName).ReadInteger(section, key, defaultValue);
+}
+
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,
                         bool defaultValue) const {
-  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+  return TIniSnapshot(FFileName).ReadBool(section, key, defaultValue);
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key,

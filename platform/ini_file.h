@@ -3,6 +3,8 @@
 // INI files read and written one key at a time: every call opens the file,
 // does its one thing and closes it again, so nothing is cached between calls
 // and several readers and writers of the same file see each other's changes.
+// A reader that needs many keys at one moment (a whole profile or language
+// file) takes a TIniSnapshot instead, which reads the file once.
 // Sections and keys keep their order in the file; a new key is appended at
 // the end of its section, a new section at the end of the file. Section and
 // key names compare without regard to ASCII case.
@@ -19,13 +21,13 @@
 
 namespace vexmora {
 
-class TIniFile {
+// The content of an INI file as it was when the snapshot was taken.
+class TIniSnapshot {
  public:
-  explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+  // A missing or unreadable file gives an empty snapshot.
+  explicit TIniSnapshot(const std::string& fileName);
 
-  const std::string& FileName() const { return FFileName; }
-
-  // Section names in file order; empty when the file cannot be read.
+  // Section names in file order.
   std::vector<std::string> ReadSections() const;
   // Key names of one section in file order; empty when it does not exist.
   std::vector<std::string> ReadSection(const std::string& section) const;
@@ -40,6 +42,34 @@ class TIniFile {
   int32_t ReadInteger(const std::string& section, const std::string& key,
                       int32_t defaultValue) const;
   // Any non-zero integer is true; a value that is no integer gives `defaultValue`.
+  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+ private:
+  struct TSection {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Values;  // key, value
+  };
+  const TSection* FindSection(const std::string& section) const;
+  const std::string* FindValue(const std::string& section, const std::string& key) const;
+
+  std::vector<TSection> FSections;
+};
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Each read takes a fresh TIniSnapshot; see there.
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const;
+  int32_t ReadInteger(const std::string& section, const std::string& key,
+                      int32_t defaultValue) const;
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
   // Each write reads the file (a missing file counts as empty), changes one

@@ -56,7 +56,8 @@ std::string ResolveProgramFolder(const TProgramFolderSources& sources) {
     fs::create_directories(sources.Override, error);
     return WithoutTrailingSlash(sources.Override);
   }
-  if (IsWritableFolder(sources.ExecutableFolder)) return WithoutTrailingSlash(sources.ExecutableFolder);
+  if (IsWritableFolder(sources.ExecutableFolder))
+    return WithoutTrailingSlash(sources.ExecutableFolder);
 
   const std::string folder = (fs::path(sources.ConfigHome) / "vexmora").string();
   fs::create_directories(folder, error);

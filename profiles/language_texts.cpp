@@ -18,12 +18,11 @@ void ForEachLanguageText(TLanguageTexts& texts, const TLanguageTextVisitor& visi
 }
 
 TLanguageTexts LoadLanguageTexts(const std::string& fileName) {
-  const TIniFile file(fileName);
+  const TIniSnapshot file(fileName);
   TLanguageTexts texts;
-  ForEachLanguageText(texts, [&file](const char* section, const char* key, const char* defaultText,
-                                     std::string& text) {
-    text = file.ReadString(section, key, defaultText);
-  });
+  ForEachLanguageText(
+      texts, [&file](const char* section, const char* key, const char* defaultText,
+                     std::string& text) { text = file.ReadString(section, key, defaultText); });
   return texts;
 }
 

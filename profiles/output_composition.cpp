@@ -1,6 +1,8 @@
 #include "profiles/output_composition.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -21,8 +23,7 @@ struct TNameMapping {
   const char* Current;
 };
 constexpr TNameMapping EncoderNameMappings[] = {
-    {"libfaac", "aac"},
-    {"vorbis", "libvorbis"},  // the built-in encoder is experimental
+    {"libfaac", "aac"}, {"vorbis", "libvorbis"},  // the built-in encoder is experimental
 };
 
 constexpr int32_t CheckedFlag = -1;  // how the records carry a ticked box
@@ -33,6 +34,12 @@ int32_t IntegerOr(const std::string& text, int32_t fallback) {
 }
 
 int32_t EvenIntegerOf(const std::string& text) { return IntegerOr(text, 0) / 2 * 2; }
+
+// kbit/s to bit/s, rounded, kept within the record's 32-bit field.
+int32_t BitsPerSecond(double kilobits) {
+  const double bits = std::round(kilobits * 1000);
+  return static_cast<int32_t>(std::clamp(bits, 0.0, double{std::numeric_limits<int32_t>::max()}));
+}
 
 void ApplyAudioBasics(const TOutputProfileOptions& profile, TOutputOptions& out) {
   if (profile.A_Channel > 0) out.AudioChannels = profile.A_Channel;
@@ -162,13 +169,14 @@ void ApplyOutputTypeRules(const TOutFileSet& entry, std::string& ext, TOutputOpt
 // ".vcd" and ".dvd" outputs are named after the disc type and the norm.
 void ApplyDiscEnding(const TOutputOptions& out, std::string& ext) {
   if (ext != ".vcd" && ext != ".dvd") return;
-  const char* norm = out.NormType == ntPAL ? "_pal.mpg" : out.NormType == ntNTSC ? "_ntsc.mpg" : "_auto.mpg";
+  const char* norm = out.NormType == ntPAL    ? "_pal.mpg"
+                     : out.NormType == ntNTSC ? "_ntsc.mpg"
+                                              : "_auto.mpg";
   ext = "_" + ext.substr(1) + norm;
 }
 
 void ApplyOverlays(TOutFileSet& entry, TComposedOutput& composed) {
   TOutputOptions& out = composed.Options;
-  out.CustomHook = entry.chkHookTxtChecked || entry.chkAddImageChecked;
   out.WaterMarkEnabled = 0;  // the editor never offers the watermark
   out.WaterMarkImageFileName.clear();
 
@@ -195,6 +203,9 @@ void ApplyOverlays(TOutFileSet& entry, TComposedOutput& composed) {
   out.AddTextFontDalogSize = entry.TextFontDalog.Size;
   out.AddTextFontDalogColor = entry.TextFontDalog.Color;
   out.AddTextFontDalogStyle = entry.TextFontDalog.Style;
+  // Decided after the picture was read: a hook with nothing to draw would
+  // only cost every frame a round trip through a bitmap.
+  out.CustomHook = entry.chkHookTxtChecked || entry.chkAddImageChecked;
 }
 
 void ApplyCropAndPad(const TOutFileSet& entry, TOutputOptions& out) {
@@ -257,8 +268,8 @@ TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& prof
   if (!profile.V_Resolution.empty()) out.FrameSize = profile.V_Resolution;
   if (!profile.V_FrameRate.empty()) out.FrameRate = profile.V_FrameRate;
   out.FrameAspectRatio = AspectRatioText(entry.grpAspectRatioItemIndex);
-  if (profile.V_BitRate > 0) out.VideoBitrate = profile.V_BitRate * 1000;
-  if (profile.A_BitRate > 0) out.AudioBitrate = static_cast<int32_t>(std::lround(profile.A_BitRate * 1000));
+  if (profile.V_BitRate > 0) out.VideoBitrate = BitsPerSecond(profile.V_BitRate);
+  if (profile.A_BitRate > 0) out.AudioBitrate = BitsPerSecond(profile.A_BitRate);
 
   const std::string videoWord = LowerText(profile.V_Encoder);
   if (!videoWord.empty()) ApplyVideoEncoder(videoWord, out);
@@ -284,8 +295,8 @@ TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& prof
 
   out.FileExt = ext;
   out.FileName = TemporaryOutputPath(naming.OutputFolder, ext);
-  entry.OutputFileName =
-      FinalOutputName(naming.OutputFolder, ext, entry.FileName, entry.OutputFileName, naming.NameInList);
+  entry.OutputFileName = FinalOutputName(naming.OutputFolder, ext, entry.FileName,
+                                         entry.OutputFileName, naming.NameInList);
   out.FinalFileName = (std::filesystem::path(naming.OutputFolder) / entry.OutputFileName).string();
   out.DisableSubtitle = true;
 

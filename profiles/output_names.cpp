@@ -22,9 +22,9 @@ bool EndsWith(const std::string& text, const std::string& ending) {
 }  // namespace
 
 const std::vector<std::string>& ComposedOutputEndings() {
-  static const std::vector<std::string> endings{
-      "_psp.mp4",     "_ipod.mp4",     "_rv10.rm",      "_vcd_pal.mpg", "_vcd_ntsc.mpg",
-      "_vcd_auto.mpg", "_dvd_pal.mpg", "_dvd_ntsc.mpg", "_dvd_auto.mpg"};
+  static const std::vector<std::string> endings{"_psp.mp4",     "_ipod.mp4",     "_rv10.rm",
+                                                "_vcd_pal.mpg", "_vcd_ntsc.mpg", "_vcd_auto.mpg",
+                                                "_dvd_pal.mpg", "_dvd_ntsc.mpg", "_dvd_auto.mpg"};
   return endings;
 }
 

@@ -24,7 +24,9 @@ std::string UpperText(std::string text) {
 std::vector<std::string> SplitList(const std::string& list, TEmptyItems empty, TLastItem last,
                                    bool upper) {
   std::vector<std::string> items;
-  auto add = [&](std::string item) { items.push_back(upper ? UpperText(std::move(item)) : std::move(item)); };
+  auto add = [&](std::string item) {
+    items.push_back(upper ? UpperText(std::move(item)) : std::move(item));
+  };
   std::size_t start = 0;
   for (std::size_t bar; (bar = list.find('|', start)) != std::string::npos; start = bar + 1) {
     std::string item = list.substr(start, bar - start);
@@ -50,8 +52,8 @@ TProfileParts SplitProfileParts(const std::string& cell) {
   const std::size_t selectionStart = at == std::string::npos ? 0 : at + 1;
   parts.Head = profile.substr(0, selectionStart);
   const auto plus = profile.find('+', selectionStart);
-  parts.Selections = profile.substr(selectionStart, plus == std::string::npos ? std::string::npos
-                                                                               : plus - selectionStart);
+  parts.Selections = profile.substr(
+      selectionStart, plus == std::string::npos ? std::string::npos : plus - selectionStart);
   if (plus != std::string::npos) parts.Tail = profile.substr(plus);
   return parts;
 }
@@ -66,10 +68,13 @@ bool IsResolution(const std::string& text) {
   const auto star = text.find('*');
   if (star == std::string::npos) return false;
   int32_t number = 0;
-  return ParseIniInteger(text.substr(0, star), number) && ParseIniInteger(text.substr(star + 1), number);
+  return ParseIniInteger(text.substr(0, star), number) &&
+         ParseIniInteger(text.substr(star + 1), number);
 }
 
-std::string StoredForm(const std::string& text) { return text == "Original" ? std::string() : text; }
+std::string StoredForm(const std::string& text) {
+  return text == "Original" ? std::string() : text;
+}
 
 }  // namespace
 
@@ -77,10 +82,14 @@ TProfileChoices ParseProfileChoices(const std::string& cell) {
   const std::string tail = SplitProfileParts(cell).Tail;
   TProfileReader lists(tail.empty() ? tail : tail.substr(1));
   TProfileChoices choices;
-  choices.Resolutions = SplitList(lists.Take("&"), TEmptyItems::Skip, TLastItem::WhenNotEmpty, false);
-  choices.VideoEncoders = SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::WhenNotEmpty, true);
-  choices.FrameRates = SplitList(lists.Take("&"), TEmptyItems::Skip, TLastItem::WhenNotEmpty, false);
-  choices.VideoBitRates = SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::WhenNotEmpty, false);
+  choices.Resolutions =
+      SplitList(lists.Take("&"), TEmptyItems::Skip, TLastItem::WhenNotEmpty, false);
+  choices.VideoEncoders =
+      SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::WhenNotEmpty, true);
+  choices.FrameRates =
+      SplitList(lists.Take("&"), TEmptyItems::Skip, TLastItem::WhenNotEmpty, false);
+  choices.VideoBitRates =
+      SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::WhenNotEmpty, false);
   choices.SampleRates = SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::Always, false);
   choices.AudioEncoders = SplitList(lists.Take("&"), TEmptyItems::Keep, TLastItem::Always, true);
   lists.Skip("&");  // the channel list: the editor's channel choice is fixed

@@ -69,7 +69,8 @@ TProfileCell SplitProfileCell(const std::string& cell) {
   if (first == std::string::npos) return {};
   const auto second = cell.find(separator, first + separator.size());
   if (second == std::string::npos) return {cell.substr(0, first), {}, {}};
-  return {cell.substr(0, first), cell.substr(first + separator.size(), second - first - separator.size()),
+  return {cell.substr(0, first),
+          cell.substr(first + separator.size(), second - first - separator.size()),
           cell.substr(second + separator.size())};
 }
 

@@ -24,8 +24,8 @@ inline constexpr const char* ProfileFieldSeparator = "||";
 
 // A profile's current selections, as the option composition reads them.
 struct TOutputProfileOptions {
-  std::string FileFormats;   // container name for the muxer (the caption)
-  std::string Formats;       // output type, e.g. "MP4", "psp", "vcd"
+  std::string FileFormats;  // container name for the muxer (the caption)
+  std::string Formats;      // output type, e.g. "MP4", "psp", "vcd"
   std::string V_Encoder;
   std::string V_Resolution;  // "W*H"; empty = the input's size
   std::string V_FrameRate;   // empty = the input's rate
@@ -33,7 +33,7 @@ struct TOutputProfileOptions {
   std::string A_Encoder;
   int32_t A_SampleRate = 44100;
   uint8_t A_Channel = 2;
-  double A_BitRate = 64;     // kbit/s
+  double A_BitRate = 64;  // kbit/s
 
   bool operator==(const TOutputProfileOptions&) const = default;
 };

@@ -33,14 +33,15 @@ std::vector<std::string> SplitItems(const std::string& list) {
 
 class TSourceReader {
  public:
-  TSourceReader(const TIniFile& file, std::string section)
+  TSourceReader(const TIniSnapshot& file, std::string section)
       : FFile(file), FSection(std::move(section)) {}
 
   // A field of the profile string must not hold the separators around it.
   std::string Field(const std::string& key, const std::string& forbidden) const {
     if (!FFile.ValueExists(FSection, key)) Fail("misses the key '" + key + "'");
     const std::string value = FFile.ReadString(FSection, key, {});
-    if (value.find("||") != std::string::npos || value.find_first_of(forbidden) != std::string::npos)
+    if (value.find("||") != std::string::npos ||
+        value.find_first_of(forbidden) != std::string::npos)
       Fail("has a separator in '" + key + "'");
     return value;
   }
@@ -50,7 +51,7 @@ class TSourceReader {
   }
 
  private:
-  const TIniFile& FFile;
+  const TIniSnapshot& FFile;
   std::string FSection;
 };
 
@@ -65,7 +66,7 @@ void CheckSelection(const TSourceReader& reader, const std::string& name,
   reader.Fail("selects " + name + " '" + selection + "' outside its choices");
 }
 
-TProfileSource ReadProfile(const TIniFile& file, const std::string& section) {
+TProfileSource ReadProfile(const TIniSnapshot& file, const std::string& section) {
   const TSourceReader reader(file, section);
   TProfileSource profile;
   profile.Title = section.substr(ProfilePrefix.size());
@@ -109,7 +110,7 @@ TProfileSource ReadProfile(const TIniFile& file, const std::string& section) {
 }  // namespace
 
 std::vector<TProfileGroupSource> ReadProfileSource(const std::string& fileName) {
-  const TIniFile file(fileName);
+  const TIniSnapshot file(fileName);
   const std::vector<std::string> sections = file.ReadSections();
   if (sections.empty()) throw ProfileSourceError(fileName + " holds no groups");
 
@@ -149,7 +150,8 @@ bool WriteProfileFile(const std::vector<TProfileGroupSource>& groups, const std:
   for (const TProfileGroupSource& group : groups) {
     if (!file.WriteInteger(group.Caption, GroupImageKey, group.ImageIndex)) return false;
     for (const TProfileSource& profile : group.Profiles)
-      if (!file.WriteString(group.Caption, profile.Title, EncodeProfileValue(MakeProfileString(profile))))
+      if (!file.WriteString(group.Caption, profile.Title,
+                            EncodeProfileValue(MakeProfileString(profile))))
         return false;
   }
   return true;

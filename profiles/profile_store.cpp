@@ -12,18 +12,19 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
   FGroups.clear();
   FProfiles.clear();
 
-  const TIniFile file(fileName);
+  const TIniSnapshot file(fileName);
   int32_t group = 0;
   for (const std::string& section : file.ReadSections()) {
     const std::vector<std::string> keys = file.ReadSection(section);
     if (keys.size() < 2) continue;
     // The first key is the icon slot whatever its name.
-    FGroups.push_back({section, file.ReadInteger(section, keys.front(), 0),
-                       static_cast<int32_t>(keys.size())});
+    FGroups.push_back(
+        {section, file.ReadInteger(section, keys.front(), 0), static_cast<int32_t>(keys.size())});
     for (std::size_t d = 1; d < keys.size(); ++d) {
       const std::string profile = DecodeProfileValue(file.ReadString(section, keys[d], {}), key);
       FProfiles.push_back({keys[d], ProfileImageIndex(profile)});
-      FTable.SetCell(group, static_cast<int32_t>(d - 1), MakeProfileCell(section, keys[d], profile));
+      FTable.SetCell(group, static_cast<int32_t>(d - 1),
+                     MakeProfileCell(section, keys[d], profile));
     }
     ++group;
   }

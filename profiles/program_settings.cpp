@@ -1,8 +1,8 @@
 #include "profiles/program_settings.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QString>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +20,7 @@ namespace {
 constexpr const char* ProductFolder = "Orlenta Converter/Vexmora";
 
 // An integer key whose value must lie in [low, high].
-int32_t ReadRanged(const TIniFile& file, const char* key, int32_t defaultValue, int32_t low,
+int32_t ReadRanged(const TIniSnapshot& file, const char* key, int32_t defaultValue, int32_t low,
                    int32_t high) {
   const int32_t value = file.ReadInteger(SettingsSection, key, defaultValue);
   return value >= low && value <= high ? value : defaultValue;
@@ -30,9 +30,12 @@ int32_t ReadRanged(const TIniFile& file, const char* key, int32_t defaultValue, 
 
 TSettingsEnvironment CurrentSettingsEnvironment() {
   TSettingsEnvironment environment;
-  environment.ProcessorCount = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  environment.ProcessorCount =
+      static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   environment.DocumentsFolder =
       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (environment.DocumentsFolder.empty())
+    environment.DocumentsFolder = QDir::homePath().toStdString();
   return environment;
 }
 
@@ -64,11 +67,13 @@ TProgramSettings ReadProgramSettings(const std::string& fileName,
                                      const TSettingsEnvironment& environment) {
   namespace key = settings_key;
   const TProgramSettings defaults = DefaultProgramSettings(environment);
-  const TIniFile file(fileName);
+  const TIniSnapshot file(fileName);
   TProgramSettings settings;
-  settings.ThreadCount = ReadRanged(file, key::ThreadCount, defaults.ThreadCount, 1, MaxThreadCount);
+  settings.ThreadCount =
+      ReadRanged(file, key::ThreadCount, defaults.ThreadCount, 1, MaxThreadCount);
   settings.ThreadPriority = ReadRanged(file, key::ThreadPriority, defaults.ThreadPriority, 0, 3);
-  settings.ShowRTPreview = file.ReadBool(SettingsSection, key::ShowRTPreview, defaults.ShowRTPreview);
+  settings.ShowRTPreview =
+      file.ReadBool(SettingsSection, key::ShowRTPreview, defaults.ShowRTPreview);
   settings.AfterDone = ReadRanged(file, key::AfterDone, defaults.AfterDone, 0, 5);
   settings.ImageFormats = ReadRanged(file, key::ImageFormats, defaults.ImageFormats, 0, 5);
   settings.AutoCheckNewVer =
@@ -84,7 +89,8 @@ TProgramSettings ReadProgramSettings(const std::string& fileName,
 
 bool CreateDefaultFolders(const TSettingsEnvironment& environment) {
   bool created = true;
-  for (const std::string& folder : {DefaultOutputFolder(environment), DefaultSnapshotFolder(environment)}) {
+  for (const std::string& folder :
+       {DefaultOutputFolder(environment), DefaultSnapshotFolder(environment)}) {
     std::error_code error;
     fs::create_directories(folder, error);
     created = created && !error && fs::is_directory(folder, error);

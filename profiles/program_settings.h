@@ -30,17 +30,17 @@ inline constexpr const char* ShowRunMode = "ShowRunMode";
 inline constexpr int32_t MaxThreadCount = 20;
 
 struct TProgramSettings {
-  int32_t ThreadCount = 1;        // 1-20 files converted at once
-  int32_t ThreadPriority = 2;     // 0 idle, 1 lowest, 2 lower, 3 normal
+  int32_t ThreadCount = 1;     // 1-20 files converted at once
+  int32_t ThreadPriority = 2;  // 0 idle, 1 lowest, 2 lower, 3 normal
   bool ShowRTPreview = true;
-  int32_t AfterDone = 1;          // 0 nothing, 1 open folder, 2 exit, 3 shut down, 4 hibernate, 5 stand by
-  int32_t ImageFormats = 0;       // 0 BMP, 1 JPEG, 2 GIF, 3 PNG, 4 TIFF, 5 the sixth format
+  int32_t AfterDone = 1;  // 0 nothing, 1 open folder, 2 exit, 3 shut down, 4 hibernate, 5 stand by
+  int32_t ImageFormats = 0;  // 0 BMP, 1 JPEG, 2 GIF, 3 PNG, 4 TIFF, 5 the sixth format
   bool AutoCheckNewVer = true;
-  std::string VideoOPP;           // output folder
-  std::string ImgOPP;             // snapshot folder
-  int32_t profile1 = 0;           // selected profile group
-  int32_t profile2 = 0;           // selected profile in the group
-  int32_t RunMode = 1;            // 1 standard, 2 wizard
+  std::string VideoOPP;  // output folder
+  std::string ImgOPP;    // snapshot folder
+  int32_t profile1 = 0;  // selected profile group
+  int32_t profile2 = 0;  // selected profile in the group
+  int32_t RunMode = 1;   // 1 standard, 2 wizard
   bool ShowRunMode = true;
 
   bool operator==(const TProgramSettings&) const = default;
@@ -49,8 +49,8 @@ struct TProgramSettings {
 // What the defaults depend on.
 struct TSettingsEnvironment {
   int32_t ProcessorCount = 1;
-  std::string DocumentsFolder;        // the user's documents folder
-  std::string OutPutDir = "OutPut";   // language text Main/OutPutDir
+  std::string DocumentsFolder;           // the user's documents folder
+  std::string OutPutDir = "OutPut";      // language text Main/OutPutDir
   std::string SnapshotDir = "Snapshot";  // language text Main/SnapshotDir
 };
 

@@ -32,7 +32,8 @@ TUserProfile MakeUserProfile(const std::string& sourceCell, const std::string& t
   const std::string source = SplitProfileCell(sourceCell).ProfileString;
   const std::string separator = ProfileFieldSeparator;
   const auto first = source.find(separator);
-  const auto second = first == std::string::npos ? first : source.find(separator, first + separator.size());
+  const auto second =
+      first == std::string::npos ? first : source.find(separator, first + separator.size());
   const std::string rest = second == std::string::npos ? std::string() : source.substr(second);
 
   TUserProfile profile;
@@ -66,7 +67,8 @@ TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userG
 }
 
 bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
-                           const std::string& userGroup, TSaveMode mode, const TUserProfile& profile) {
+                           const std::string& userGroup, TSaveMode mode,
+                           const TUserProfile& profile) {
   const int32_t group = editorLists.FindGroup(userGroup);
   if (mode == smOverwritten) {
     const int32_t row = RowOfTitle(table, editorLists, group, profile.Title);
@@ -77,7 +79,8 @@ bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
 
   const bool existed = group >= 0;
   const int32_t column = existed ? group : static_cast<int32_t>(editorLists.Groups().size());
-  const int32_t row = existed ? editorLists.Groups()[static_cast<std::size_t>(group)].KeyCount - 1 : 0;
+  const int32_t row =
+      existed ? editorLists.Groups()[static_cast<std::size_t>(group)].KeyCount - 1 : 0;
   table.SetCell(column, row, profile.Cell);
   editorLists.UpdateSaveAsProfile(existed, userGroup);
   return existed;

@@ -45,7 +45,8 @@ TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userG
 // editor's lists; an overwritten one replaces its cell. Returns whether the
 // user-defined group had an entry before (the other windows' `groupExisted`).
 bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
-                           const std::string& userGroup, TSaveMode mode, const TUserProfile& profile);
+                           const std::string& userGroup, TSaveMode mode,
+                           const TUserProfile& profile);
 
 // Rename mode: the old key goes, the new one is appended to the section; the
 // selected table cell and the editor's entry take the new title.

@@ -1,0 +1,265 @@
+#include "profiles/profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ini_file.h"
+#include "profiles/profile_options.h"
+#include "profiles/user_profiles.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/profiles/profile_test_support.h"
+
+namespace vexmora::test {
+namespace {
+
+const std::string UserGroup = "User defined";
+
+TProfileFields Profile(const std::string& title, const std::string& image) {
+  TProfileFields fields;
+  fields.Title = title;
+  fields.Image = image;
+  return fields;
+}
+
+std::string Line(const TProfileFields& fields) {
+  return fields.Title + "=" + EncodeProfileValue(ProfileStringOf(fields)) + "\n";
+}
+
+std::vector<std::string> Titles(const TProfileLists& lists) {
+  std::vector<std::string> titles;
+  for (const auto& item : lists.Profiles()) titles.push_back(item.Title);
+  return titles;
+}
+
+class ProfileStore : public ::testing::Test {
+ protected:
+  void WriteFile(const std::string& text) { WriteTextFile(Path, text); }
+
+  TTempDir Dir;
+  std::string Path = Dir.File("VXMRA.qzt");
+  TProfileStore Store;
+  TProfileLists Lists{Store.Table()};
+};
+
+TEST_F(ProfileStore, SectionsWithoutProfilesMakeNoGroupAndColumnsStayContiguous) {
+  WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")) + Line(Profile("V2", "6")) +
+            "[Only icon]\nii=4\n[No keys]\n[Audio]\nii=abc\n" + Line(Profile("A1", "7")) +
+            "[Odd]\n" + Line(Profile("Slot", "1")) + Line(Profile("O1", "8")));
+  GetProfileItems(Store, Lists, Path, -1, 0);
+
+  ASSERT_EQ(Lists.Groups(),
+            (std::vector<TProfileGroupItem>{{"Video", 3, 3}, {"Audio", 0, 2}, {"Odd", 0, 2}}));
+  // Nothing selected: the profile list holds every group's profiles.
+  EXPECT_EQ(Lists.GroupIndex(), -1);
+  EXPECT_EQ(Lists.ProfileIndex(), -1);
+  EXPECT_EQ(Lists.Profiles(),
+            (std::vector<TProfileItem>{{"V1", 5}, {"V2", 6}, {"A1", 7}, {"O1", 8}}));
+  EXPECT_EQ(SplitProfileCell(Store.Table().Cell(1, 0)).Key, "A1");
+  EXPECT_EQ(Store.Table().Cell(2, 0),
+            MakeProfileCell("Odd", "O1", ProfileStringOf(Profile("O1", "8"))));
+  EXPECT_EQ(Store.Table().ColumnCount(), 3);
+}
+
+TEST_F(ProfileStore, SavedIndicesSelectGroupAndProfileOnlyWhenValid) {
+  WriteFile("[G0]\nii=1\n" + Line(Profile("a", "1")) + "[G1]\nii=2\n" + Line(Profile("b", "2")) +
+            Line(Profile("c", "3")));
+  struct TCase {
+    int32_t Profile1, Profile2;
+    int32_t Group, Selected;
+    std::size_t Shown;
+  };
+  const TCase cases[] = {{1, 1, 1, 1, 2},   {1, 5, 1, 0, 2},    {0, 0, 0, 0, 1},
+                         {2, 0, -1, -1, 3}, {1, -1, -1, -1, 3}, {-1, 0, -1, -1, 3}};
+  for (const TCase& c : cases) {
+    TProfileLists lists(Store.Table());
+    GetProfileItems(Store, lists, Path, c.Profile1, c.Profile2);
+    EXPECT_EQ(lists.GroupIndex(), c.Group) << c.Profile1 << "/" << c.Profile2;
+    EXPECT_EQ(lists.ProfileIndex(), c.Selected) << c.Profile1 << "/" << c.Profile2;
+    EXPECT_EQ(lists.Profiles().size(), c.Shown) << c.Profile1 << "/" << c.Profile2;
+  }
+}
+
+TEST_F(ProfileStore, MissingFileGivesEmptyListsAndMalformedValuesThrow) {
+  GetProfileItems(Store, Lists, Dir.File("absent.qzt"), 0, 0);
+  EXPECT_TRUE(Lists.Groups().empty());
+  EXPECT_TRUE(Lists.Profiles().empty());
+  EXPECT_EQ(Lists.GroupIndex(), -1);
+
+  WriteFile("[G]\nii=1\nbad=XYZ1\n");
+  EXPECT_THROW(Store.Load(Path), ProfileFormatError);
+  WriteFile("[G]\nii=1\n" + Line(Profile("p", "seven")));
+  EXPECT_THROW(Store.Load(Path), ProfileFormatError);
+}
+
+TEST_F(ProfileStore, GroupChangeRebuildsItsProfilesAndRaisesChangeEvents) {
+  WriteFile("[G0]\nii=1\n" + Line(Profile("a", "1")) + "[G1]\nii=2\n" + Line(Profile("b", "2")) +
+            Line(Profile("c", "3")));
+  GetProfileItems(Store, Lists, Path, 0, 0);
+  int groupChanges = 0;
+  int profileChanges = 0;
+  Lists.OnGroupChange = [&] { ++groupChanges; };
+  Lists.OnProfileChange = [&] { ++profileChanges; };
+
+  ASSERT_TRUE(Lists.SelectGroup(1));
+  EXPECT_EQ(Titles(Lists), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(Lists.Profiles()[1].ImageIndex, 3);
+  EXPECT_EQ(Lists.ProfileIndex(), 0);
+  EXPECT_EQ(groupChanges, 1);
+  EXPECT_EQ(profileChanges, 1);
+  EXPECT_EQ(SplitProfileCell(Lists.CurrentCell()).Key, "b");
+  EXPECT_FALSE(Lists.SelectGroup(2));
+  EXPECT_FALSE(Lists.SelectProfile(2));
+
+  TProfileLists copy(Store.Table());
+  copy.CopyFrom(Lists);
+  EXPECT_EQ(copy.GroupIndex(), 1);
+  EXPECT_EQ(Titles(copy), Titles(Lists));
+}
+
+class UserProfiles : public ProfileStore {
+ protected:
+  void SetUp() override {
+    WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")) + Line(Profile("V2", "6")) + "[" +
+              UserGroup + "]\nii=21\n");
+    GetProfileItems(Store, Main, Path, 0, 1);
+    Editor.CopyFrom(Main);
+  }
+
+  TUserProfile SaveAs(const std::string& title, bool overwrite = true) {
+    TUserProfile profile = MakeUserProfile(Editor.CurrentCell(), title, "mp4", UserGroup);
+    const TSaveMode mode = SaveUserProfileAs(Store, UserGroup, profile,
+                                             [overwrite](const std::string&) { return overwrite; });
+    LastMode = mode;
+    const bool existed = EnterSavedUserProfile(Store.Table(), Editor, UserGroup, mode, profile);
+    if (mode == smSavedNew) Main.UpdateSaveAsProfile(existed, UserGroup);
+    return profile;
+  }
+
+  TProfileLists Main{Store.Table()};
+  TProfileLists Editor{Store.Table()};
+  TSaveMode LastMode = smNothingSaved;
+};
+
+TEST_F(UserProfiles, SaveAsCreatesTheGroupThenAppendsToIt) {
+  const TUserProfile first = SaveAs("Mine");
+  EXPECT_EQ(LastMode, smSavedNew);
+  EXPECT_EQ(first.ProfileString.substr(0, 11), "Mine||mp4||");
+  for (TProfileLists* lists : {&Main, &Editor}) {
+    ASSERT_EQ(lists->Groups().size(), 2u);
+    EXPECT_EQ(lists->Groups()[1], (TProfileGroupItem{UserGroup, 0, 2}));
+    EXPECT_EQ(lists->GroupIndex(), 1);
+    EXPECT_EQ(Titles(*lists), (std::vector<std::string>{"Mine"}));
+  }
+
+  Editor.SelectGroup(0);
+  SaveAs("Second");
+  for (TProfileLists* lists : {&Main, &Editor}) {
+    EXPECT_EQ(lists->Groups()[1].KeyCount, 3);
+    EXPECT_EQ(Titles(*lists), (std::vector<std::string>{"Mine", "Second"}));
+    EXPECT_EQ(lists->ProfileIndex(), 1);
+  }
+
+  // The file holds them after the icon key, and a restart shows them.
+  EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup),
+            (std::vector<std::string>{"ii", "Mine", "Second"}));
+  TProfileStore again;
+  again.Load(Path);
+  ASSERT_EQ(again.LoadedGroups().size(), 2u);
+  EXPECT_EQ(again.Table().Cell(1, 1), Store.Table().Cell(1, 1));
+}
+
+TEST_F(UserProfiles, SavingUnderAnExistingTitleAsksBeforeOverwriting) {
+  SaveAs("Mine");
+  const std::string before = TIniFile(Path).ReadString(UserGroup, "Mine", "");
+
+  Editor.SelectGroup(0);  // V1, a different profile string
+  SaveAs("Mine", /*overwrite=*/false);
+  EXPECT_EQ(LastMode, smNothingSaved);
+  EXPECT_EQ(TIniFile(Path).ReadString(UserGroup, "Mine", ""), before);
+
+  const TUserProfile replaced = SaveAs("Mine", /*overwrite=*/true);
+  EXPECT_EQ(LastMode, smOverwritten);
+  EXPECT_NE(TIniFile(Path).ReadString(UserGroup, "Mine", ""), before);
+  EXPECT_EQ(Store.Table().Cell(1, 0), replaced.Cell);
+  EXPECT_EQ(Main.Groups()[1].KeyCount, 2);
+}
+
+TEST_F(UserProfiles, RenameMovesTheKeyToTheEndAndUpdatesTheLists) {
+  SaveAs("One");
+  SaveAs("Two");
+  Editor.SelectProfile(0);
+  Main.SelectProfile(0);
+  const TUserProfile renamed = MakeUserProfile(Editor.CurrentCell(), "Uno", "avi", UserGroup);
+  RenameUserProfile(Store, Store.Table(), Editor, UserGroup, "One", renamed);
+  Main.UpdateModifyProfile(0, UserGroup, "Uno");
+
+  EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup), (std::vector<std::string>{"ii", "Two", "Uno"}));
+  EXPECT_EQ(Titles(Editor), (std::vector<std::string>{"Uno", "Two"}));
+  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Uno", "Two"}));
+  EXPECT_EQ(ProfileCaption(SplitProfileCell(Store.Table().Cell(1, 0)).ProfileString), "avi");
+}
+
+TEST_F(UserProfiles, DeletingTheLastUserProfileRemovesTheGroupButKeepsTheSection) {
+  SaveAs("One");
+  SaveAs("Two");
+  Editor.SelectProfile(1);
+  int32_t index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
+  ASSERT_EQ(index, 1);
+  Main.UpdateDeleteProfile(index, UserGroup);
+  for (TProfileLists* lists : {&Main, &Editor}) {
+    EXPECT_EQ(Titles(*lists), (std::vector<std::string>{"One"}));
+    EXPECT_EQ(lists->ProfileIndex(), 0);
+    EXPECT_EQ(lists->Groups()[1].KeyCount, 2);
+  }
+
+  index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
+  Main.UpdateDeleteProfile(index, UserGroup);
+  for (TProfileLists* lists : {&Main, &Editor}) {
+    EXPECT_EQ(lists->Groups().size(), 1u);
+    EXPECT_EQ(lists->GroupIndex(), 0);
+    EXPECT_EQ(Titles(*lists), (std::vector<std::string>{"V1", "V2"}));
+  }
+  EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup), (std::vector<std::string>{"ii"}));
+  Editor.SelectGroup(0);
+  EXPECT_EQ(DeleteUserProfile(Store, Store.Table(), Editor, UserGroup), -1);
+}
+
+TEST_F(UserProfiles, AWindowShowingAnotherGroupKeepsItsProfiles) {
+  SaveAs("One");
+  SaveAs("Two");
+  Main.SelectGroup(0);
+  Editor.SelectProfile(0);
+  const int32_t index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
+  Main.UpdateDeleteProfile(index, UserGroup);
+  Main.UpdateModifyProfile(0, UserGroup, "Renamed");
+  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(Main.Groups()[1].KeyCount, 2);
+  Main.SelectGroup(1);
+  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Two"}));
+}
+
+TEST_F(UserProfiles, TitlesTheFileCannotKeepAreReported) {
+  SaveAs("Taken");
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "", ""), TTitleProblem::Empty);
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, " padded", ""), TTitleProblem::OuterBlanks);
+  for (const char* bad : {"a||b", "a=b", "[x", ";x", "#x", "a\nb"})
+    EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, bad, ""), TTitleProblem::ForbiddenText)
+        << bad;
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "taken", "Other"), TTitleProblem::InUse);
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "Taken", "Taken"), TTitleProblem::None);
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "Taken", ""), TTitleProblem::None);
+  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "C++ & more", ""), TTitleProblem::None);
+}
+
+TEST_F(UserProfiles, MissingUserSectionIsStartedWithItsIconKey) {
+  WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")));
+  GetProfileItems(Store, Main, Path, 0, 0);
+  Editor.CopyFrom(Main);
+  SaveAs("Mine");
+  EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup), (std::vector<std::string>{"ii", "Mine"}));
+}
+
+}  // namespace
+}  // namespace vexmora::test

@@ -1,0 +1,54 @@
+#include "platform/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/fixtures/temp_dir.h"
+#include "tests/profiles/profile_test_support.h"
+
+namespace vexmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProgramFolder, OverrideWinsAndIsCreated) {
+  TTempDir dir;
+  TProgramFolderSources sources;
+  sources.Override = dir.File("override/");
+  sources.ExecutableFolder = dir.Path();
+  EXPECT_EQ(ResolveProgramFolder(sources), dir.File("override"));
+  EXPECT_TRUE(fs::is_directory(dir.File("override")));
+}
+
+TEST(ProgramFolder, WritableExecutableFolderIsUsedAsItIs) {
+  TTempDir dir;
+  TProgramFolderSources sources;
+  sources.ExecutableFolder = dir.Path();
+  sources.ConfigHome = dir.File("config");
+  EXPECT_EQ(ResolveProgramFolder(sources), dir.Path());
+  EXPECT_FALSE(fs::exists(dir.File("config")));
+}
+
+TEST(ProgramFolder, OtherwiseConfigFolderReceivesMissingDeliveredFiles) {
+  TTempDir dir;
+  fs::create_directories(dir.File("share/Languages"));
+  WriteTextFile(dir.File("share/VXMRA.qzt"), "delivered profiles");
+  WriteTextFile(dir.File("share/Languages/En.lang"), "delivered texts");
+  // A user's changed profile file is not replaced by the delivered one.
+  fs::create_directories(dir.File("config/vexmora"));
+  WriteTextFile(dir.File("config/vexmora/VXMRA.qzt"), "user profiles");
+
+  TProgramFolderSources sources;
+  sources.ExecutableFolder = dir.File("not/a/folder");
+  sources.ConfigHome = dir.File("config");
+  sources.DeliveredFolders = {dir.File("empty"), dir.File("share")};
+  const std::string folder = ResolveProgramFolder(sources);
+
+  EXPECT_EQ(folder, dir.File("config/vexmora"));
+  EXPECT_EQ(ReadTextFile(folder + "/VXMRA.qzt"), "user profiles");
+  EXPECT_EQ(ReadTextFile(folder + "/Languages/En.lang"), "delivered texts");
+}
+
+}  // namespace
+}  // namespace vexmora::test
