@@ -82,7 +82,9 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
     if (found) break;
     ok = SetOnPrivateTemplate(type, *encoderName, name, value, found);
   }
-  // "ab", "vb", "sb"-style names: the letter picks the template.
+  // "vb"-style names: the letter picks the template. The option is recorded
+  // under its real name, so that it reaches the new contexts.
+  std::string recordedName = name;
   if (!found && name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {
     const AVMediaType type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
                              : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
@@ -92,11 +94,12 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
     if (FindOption(codecTemplate, rest, 0) != nullptr) {
       found = true;
       ok = SetOption(codecTemplate, rest, value);
+      recordedName = rest;
     }
   }
   if (!found || !ok) return false;
 
-  FOptNames.push_back(name);
+  FOptNames.push_back(recordedName);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Creating output containers and their streams from the current settings.
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
@@ -98,10 +99,18 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContain
     AVCodecContext* enc = setup->enc.get();
     enc->thread_count = Fthread_count;
     if (Fvideo_codec_tag != 0) enc->codec_tag = Fvideo_codec_tag;
+    // The template gets the header flags too: recorded options copied from
+    // it later must not take them away again.
+    AVCodecContext* videoTemplate = FOptions ? FOptions->avcodec_opts(0) : nullptr;
     const bool wantsGlobal = (output.ctx->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-    if ((Fvideo_global_header & 1) != 0 || (Fvideo_global_header == 0 && wantsGlobal))
+    if ((Fvideo_global_header & 1) != 0 || (Fvideo_global_header == 0 && wantsGlobal)) {
       enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((Fvideo_global_header & 2) != 0) enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+      if (videoTemplate != nullptr) videoTemplate->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if ((Fvideo_global_header & 2) != 0) {
+      enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+      if (videoTemplate != nullptr) videoTemplate->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+    }
 
     if (Fvideo_stream_copy) {
       setup->copy = true;
@@ -176,7 +185,10 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewAudioStream(TOutputContain
     AVCodecContext* enc = setup->enc.get();
     enc->thread_count = Fthread_count;
     if (Faudio_codec_tag != 0) enc->codec_tag = Faudio_codec_tag;
-    if ((output.ctx->oformat->flags & AVFMT_GLOBALHEADER) != 0) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((output.ctx->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+      enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      if (FOptions) FOptions->avcodec_opts(1)->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
 
     if (Faudio_stream_copy) {
       setup->copy = true;
@@ -321,8 +333,13 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   }
 
   if (Frec_timestamp != 0) {
-    const std::string date = std::to_string(Frec_timestamp * 1000000);
-    av_dict_set(&output->metadata, "creation_time", date.c_str(), 0);
+    // Muxers read the recording date as an ISO 8601 time in UTC.
+    const std::time_t seconds = static_cast<std::time_t>(Frec_timestamp);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char date[32];
+    std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+    av_dict_set(&output->metadata, "creation_time", date, 0);
   }
   for (auto pair = Fmetadata.rbegin(); pair != Fmetadata.rend(); ++pair)
     av_dict_set(&output->metadata, pair->first.c_str(), pair->second.c_str(), 0);

@@ -74,7 +74,9 @@ void ApplyVideoEncoder(const std::string& word, TOutputOptions& out) {
   } else if (word == "dvvideo") {
     out.VideoCodec = "dvvideo";
     out.AudioSampleRate = 48000;
-    out.FrameRate = "29.97";
+    // PAL DV runs at 25 frames a second; 29.97 made the DV muxer refuse
+    // every frame of the PAL target.
+    out.FrameRate = "25";
     out.ExtOptions = "target=pal-dv\r\n";
     out.FrameSize.clear();
     out.FrameAspectRatio = "5:4";

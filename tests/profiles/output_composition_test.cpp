@@ -215,7 +215,7 @@ TEST_F(Composition, RulesByOutputTypeEncoderAndEntrySettings) {
          EXPECT_EQ(o.VideoCodec, "dvvideo");
          EXPECT_EQ(o.AudioCodec, "pcm_s16le");
          EXPECT_EQ(o.AudioSampleRate, 48000);
-         EXPECT_EQ(o.FrameRate, "29.97");
+         EXPECT_EQ(o.FrameRate, "25");
          EXPECT_EQ(o.ExtOptions, "target=pal-dv\r\n");
          EXPECT_EQ(o.FrameSize, "");
          EXPECT_EQ(o.FrameAspectRatio, "5:4");
