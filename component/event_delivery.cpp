@@ -67,14 +67,16 @@ void TCustomFFmpegVCL::DeliverTerminate(const TTerminateInfo& info) {
   });
 }
 
+// The run counts as over before the notice goes out: a handler in its own
+// thread may clear the tasks as soon as it hears of it.
 void TCustomFFmpegVCL::RunOverNotice() {
   TTerminateInfo info;
   info.TaskIndex = -1;
   info.Finished = true;
   info.Exception = false;
   FTerminateInfo = info;
-  DeliverTerminate(info);
   FTerminated = true;
+  DeliverTerminate(info);
 }
 
 void TCustomFFmpegVCL::DoTerminate(TFFmpeg* task) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -117,9 +118,9 @@ class TCustomFFmpegVCL {
   int FCompleteTasks = 0;
   int FCurrentTask = -1;
   int FPendingTasks = 0;
-  bool FTerminated = false;
-  bool FThreadMode = false;
-  bool FWorking = false;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FThreadMode{false};
+  std::atomic<bool> FWorking{false};
 
   // Threads that deliver terminate notices in thread mode.
   std::mutex FDeliveryLock;
