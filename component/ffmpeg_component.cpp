@@ -26,6 +26,20 @@ void AppendExtLine(std::string& text, const TExtOption& option) {
   text += option.Name + "=" + option.Value + "\n";
 }
 
+// An input record from ext-options text: "TimeStart" is a field, the rest
+// stays options.
+TInputOptions InputOptionsFromText(const std::string& text) {
+  TInputOptions options;
+  InitInputOptions(options);
+  for (const TExtOption& option : ParseExtOptions(text)) {
+    if (option.Name == "timestart")
+      options.TimeStart = TimeOrNone(option.Value);
+    else
+      AppendExtLine(options.ExtOptions, option);
+  }
+  return options;
+}
+
 }  // namespace
 
 TCustomFFmpegVCL::TCustomFFmpegVCL() = default;
@@ -107,14 +121,7 @@ int TCustomFFmpegVCL::AddTask(const std::string& AFileName, PInputOptions AOptio
 }
 
 int TCustomFFmpegVCL::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
-  TInputOptions options;
-  InitInputOptions(options);
-  for (const TExtOption& option : ParseExtOptions(AExtOptions)) {
-    if (option.Name == "timestart")
-      options.TimeStart = TimeOrNone(option.Value);
-    else
-      AppendExtLine(options.ExtOptions, option);
-  }
+  TInputOptions options = InputOptionsFromText(AExtOptions);
   return AddTask(AFileName, &options);
 }
 
@@ -147,14 +154,7 @@ bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName
 }
 
 bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions) {
-  TInputOptions options;
-  InitInputOptions(options);
-  for (const TExtOption& option : ParseExtOptions(AExtOptions)) {
-    if (option.Name == "timestart")
-      options.TimeStart = TimeOrNone(option.Value);
-    else
-      AppendExtLine(options.ExtOptions, option);
-  }
+  TInputOptions options = InputOptionsFromText(AExtOptions);
   return AddInputFile(ATaskIndex, AFileName, &options);
 }
 
