@@ -1,0 +1,84 @@
+#include "player/refresh.h"
+
+#include "player/clocks.h"
+#include "player/display.h"
+#include "player/player_host.h"
+#include "player/subtitles.h"
+#include "player/video_state.h"
+
+namespace vexmora::player {
+
+namespace {
+
+// Refresh intervals (ms) while no picture waits, for audio only, and for
+// neither.
+constexpr int PictureWaitInterval = 1;
+constexpr int AudioOnlyInterval = 40;
+constexpr int IdleInterval = 100;
+
+bool PictureQueued(TVideoState& is) {
+  std::lock_guard<std::mutex> guard(is.pictq_mutex);
+  return is.pictq_size > 0;
+}
+
+void FreeSlot(TVideoState& is) {
+  std::lock_guard<std::mutex> guard(is.pictq_mutex);
+  is.pictq_rindex = (is.pictq_rindex + 1) % VideoPictureQueueSize;
+  --is.pictq_size;
+  is.pictq_cond.notify_all();
+}
+
+// Puts the queued picture's time on the video clock; returns the picture's
+// time and whether it is the first after a seek.
+double TakeQueuedTime(TVideoState& is, bool& afterSeek) {
+  TVideoPicture& vp = is.pictq[is.pictq_rindex];
+  double pts;
+  {
+    std::lock_guard<TServedMutex> guard(vp.bmp_lock);
+    pts = vp.pts;
+    afterSeek = vp.after_seek;
+  }
+  std::lock_guard<std::mutex> guard(is.clock_lock);
+  is.video_current_pts = pts;
+  is.video_current_pts_time = NowMicroseconds();
+  return pts;
+}
+
+}  // namespace
+
+void VideoRefresh(TVideoState& is) {
+  if (is.video_st != nullptr) {
+    if (PictureQueued(is)) {
+      bool afterSeek = false;
+      const double pts = TakeQueuedTime(is, afterSeek);
+      const double delay = ComputeTargetDelay(is, pts, afterSeek);
+      is.events->ScheduleRefresh(static_cast<int>(delay * 1000 + 0.5));
+      DropEndedSubtitles(is, pts);
+      VideoDisplay(is);
+      FreeSlot(is);
+    } else {
+      is.events->ScheduleRefresh(PictureWaitInterval);
+    }
+  } else if (is.audio_st != nullptr) {
+    is.events->ScheduleRefresh(AudioOnlyInterval);
+    VideoDisplay(is);
+  } else {
+    is.events->ScheduleRefresh(IdleInterval);
+  }
+  is.Owner.AfterRefresh(is);
+}
+
+bool ShowQueuedPicture(TVideoState& is) {
+  if (is.video_st == nullptr || !PictureQueued(is)) return false;
+  bool afterSeek = false;
+  const double pts = TakeQueuedTime(is, afterSeek);
+  {
+    std::lock_guard<std::mutex> guard(is.clock_lock);
+    is.frame_last_pts = pts;
+  }
+  VideoDisplay(is);
+  FreeSlot(is);
+  return true;
+}
+
+}  // namespace vexmora::player

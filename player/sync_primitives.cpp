@@ -1,0 +1,123 @@
+#include "player/sync_primitives.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/main_thread.h"
+
+namespace vexmora::player {
+
+namespace {
+
+bool InMainThread() { return TMainThreadDispatcher::Instance().IsMainThread(); }
+
+}  // namespace
+
+bool WaitServed(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds poll) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  const bool mainThread = InMainThread();
+  if (mainThread) dispatcher.ProcessPending();
+  while (!done()) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    const auto step = std::min<Clock::duration>(poll, deadline - now);
+    const auto stepMs =
+        std::max(std::chrono::milliseconds(1),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(step));
+    if (mainThread)
+      dispatcher.WaitAndProcess(stepMs);
+    else
+      std::this_thread::sleep_for(stepMs);
+  }
+  return true;
+}
+
+void WaitUntilServed(const std::function<bool()>& done, std::chrono::milliseconds poll) {
+  if (InMainThread()) {
+    TMainThreadDispatcher::Instance().WaitUntil(done, poll);
+    return;
+  }
+  while (!done()) std::this_thread::sleep_for(poll);
+}
+
+void SleepServed(std::chrono::milliseconds duration) {
+  if (!InMainThread()) {
+    std::this_thread::sleep_for(duration);
+    return;
+  }
+  WaitServed([] { return false; }, duration, duration);
+}
+
+void RunServed(const std::function<void()>& work) {
+  if (!InMainThread()) {
+    work();
+    return;
+  }
+  TWorkerThread helper;
+  if (!helper.Start(work)) {
+    work();
+    return;
+  }
+  helper.Join();
+}
+
+void TSignalEvent::Set() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = true;
+  }
+  FChanged.notify_all();
+}
+
+void TSignalEvent::Reset() {
+  std::lock_guard<std::mutex> guard(FLock);
+  FSet = false;
+}
+
+bool TSignalEvent::IsSet() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FSet;
+}
+
+bool TSignalEvent::WaitFor(std::chrono::milliseconds timeout) {
+  if (InMainThread()) return WaitServed([this] { return IsSet(); }, timeout, std::chrono::milliseconds(5));
+  std::unique_lock<std::mutex> guard(FLock);
+  return FChanged.wait_for(guard, timeout, [this] { return FSet; });
+}
+
+void TServedMutex::lock() {
+  if (!InMainThread()) {
+    FMutex.lock();
+    return;
+  }
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  while (!FMutex.try_lock()) dispatcher.WaitAndProcess(std::chrono::milliseconds(1));
+}
+
+bool TWorkerThread::Start(std::function<void()> body) {
+  Join();
+  FDone = false;
+  FStarted = true;
+  try {
+    FThread = std::thread([this, task = std::move(body)] {
+      task();
+      FDone = true;
+    });
+  } catch (const std::system_error&) {
+    FStarted = false;
+    FDone = true;
+    return false;
+  }
+  return true;
+}
+
+void TWorkerThread::Join() {
+  if (!FThread.joinable()) return;
+  if (InMainThread()) TMainThreadDispatcher::Instance().WaitUntil([this] { return FDone.load(); });
+  FThread.join();
+}
+
+}  // namespace vexmora::player

@@ -1,0 +1,16 @@
+#include "player/video_state.h"
+
+namespace vexmora::player {
+
+TVideoState::TVideoState(TPlayerHost& owner)
+    : audio_buf1(AudioBufferSize),
+      audio_buf2(AudioBufferSize),
+      sample_array(SampleArraySize),
+      Owner(owner) {}
+
+TVideoState::~TVideoState() {
+  for (TSubPicture& subpicture : subpq) avsubtitle_free(&subpicture.sub);
+  av_channel_layout_uninit(&audio_src_layout);
+}
+
+}  // namespace vexmora::player
