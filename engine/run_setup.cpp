@@ -338,12 +338,6 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   }
   AVDictionary* options = nullptr;
   T.Options()->CollectPrivateOptions(enc, &options);
-  if (enc->codec == nullptr) {
-    // The context was made without a codec: private options of a codec named
-    // only now are collected against a context of that codec.
-    TCodecContextPtr probe(avcodec_alloc_context3(codec));
-    T.Options()->CollectPrivateOptions(probe.get(), &options);
-  }
   int opened = 0;
   {
     TCodecLockGuard guard(CodecLock());
