@@ -1,0 +1,199 @@
+#include "app/cli/cli_conversion.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "app/cli/cli_outcomes.h"
+#include "app/cli/profile_lookup.h"
+#include "app/cli/program_files.h"
+#include "app/core/app_core.h"
+#include "app/core/folder_scan.h"
+#include "app/core/plain_event_loop.h"
+#include "profiles/language_texts.h"
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Set by the signal handler, polled by the main loop: the component is
+// never touched from inside the handler.
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) { Interrupted.store(true); }
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// The text overlay is drawn with Qt's fonts, which need a GUI application;
+// without a display it renders offscreen.
+std::unique_ptr<QGuiApplication> MakeGuiApplication(int& argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::vector<std::string> ExpandInputs(const TCliOptions& options) {
+  std::vector<std::string> files;
+  for (const std::string& input : options.Inputs) {
+    std::error_code error;
+    if (fs::is_directory(input, error)) {
+      for (std::string& file : FindFiles(input, "*.*", options.Recursive)) files.push_back(std::move(file));
+    } else {
+      files.push_back(input);
+    }
+  }
+  return files;
+}
+
+// The profile of --profile, or the saved selection, or the first profile;
+// nullopt after printing the close matches of an unknown name.
+std::optional<TProfileName> ChooseProfile(const TCliOptions& options, const TProfileStore& store,
+                                          const TProgramSettings& settings) {
+  const std::vector<TProfileName> names = ProfileNames(store);
+  if (!options.Profile.empty()) {
+    if (auto found = FindProfile(names, options.Profile)) return found;
+    std::fprintf(stderr, "vexmora-cli: unknown profile \"%s\"\n", options.Profile.c_str());
+    const auto close = CloseProfileMatches(names, options.Profile);
+    if (close.empty()) std::fprintf(stderr, "No profile is close to it; see --list-profiles.\n");
+    else std::fprintf(stderr, "Close matches:\n");
+    for (const std::string& name : close) std::fprintf(stderr, "  %s\n", name.c_str());
+    return std::nullopt;
+  }
+  for (const TProfileName& name : names)
+    if (name.Group == settings.profile1 && name.Profile == settings.profile2) return name;
+  return names.front();
+}
+
+std::optional<std::string> PrepareOutputFolder(const TCliOptions& options, const TProgramSettings& settings) {
+  std::error_code error;
+  const fs::path folder = fs::absolute(options.OutputFolder.empty() ? settings.VideoOPP : options.OutputFolder, error);
+  fs::create_directories(folder, error);
+  if (!fs::is_directory(folder, error)) {
+    std::fprintf(stderr, "vexmora-cli: %s %s\n", folder.c_str(), LanguageTexts().Dialog.InvalidDir.c_str());
+    return std::nullopt;
+  }
+  return folder.lexically_normal().string();
+}
+
+void ApplyMerge(const TCliOptions& options, TAppCore& core) {
+  if (options.Merge == TCliMerge::None) return;
+  if (core.FileRowCount() < 2) {
+    std::fprintf(stderr, "vexmora-cli: merging needs at least two files; converting one by one.\n");
+    return;
+  }
+  core.SetMergeKind(static_cast<int32_t>(options.Merge));
+  core.SetMergeOn(true);
+}
+
+void PrintStart(const TAppCore& core, const TProfileName& profile) {
+  const bool inputs = core.MergeOn() && core.MergeKind() == MergeInputFiles;
+  const char* what = inputs ? "Merging" : core.MergeOn() ? "Converting and merging" : "Converting";
+  std::printf("%s %d file(s) with \"%s\" into %s", what, core.FileRowCount(), profile.Name.c_str(),
+              core.OutputFolder().c_str());
+  if (!inputs) std::printf(", up to %d at once", core.ThreadCount());
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// Serves the core until its run and the steps after it are over; the first
+// interrupt stops everything as Stop All would.
+bool RunToEnd(TPlainEventLoop& loop, TAppCore& core, const TCliObserver& observer) {
+  bool stopped = false;
+  while (!observer.CycleOver()) {
+    loop.ProcessOnce(std::chrono::milliseconds(50));
+    if (Interrupted.load() && !stopped) {
+      stopped = true;
+      core.StopAll();
+    }
+  }
+  return !stopped && !Interrupted.load();
+}
+
+void Configure(TAppCore& core, const TCliOptions& options, const TProgramSettings& settings,
+               const TProfileName& profile, const std::string& outputFolder) {
+  core.SetOutputFolder(outputFolder);
+  core.SetThreadCount(options.Threads > 0 ? options.Threads : settings.ThreadCount);
+  core.SetThreadPriority(settings.ThreadPriority);
+  core.SetProfileSelection(profile.Group, profile.Profile);
+  core.SetAfterConverterDone(acNoAction);  // the program ends after the run anyway
+  core.SetTimings({std::chrono::milliseconds(100), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+}
+
+void AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (Interrupted.load()) return;
+    const TAddResult added = core.AddFilesToList(file);
+    if (!added.Added) observer.Refuse(file, added.Reason);
+  }
+}
+
+}  // namespace
+
+int RunConversion(const TCliOptions& options, int argc, char** argv) {
+  LoadProgramLanguage();
+  TProfileStore store;
+  std::string error;
+  if (!LoadProgramProfiles(store, error)) {
+    std::fprintf(stderr, "vexmora-cli: %s\n", error.c_str());
+    return ExitFailed;
+  }
+  const TProgramSettings settings = ReadProgramSettingsFile();
+  const std::optional<TProfileName> profile = ChooseProfile(options, store, settings);
+  if (!profile) return ExitUsage;
+  const std::optional<std::string> outputFolder = PrepareOutputFolder(options, settings);
+  if (!outputFolder) return ExitFailed;
+  const std::vector<std::string> files = ExpandInputs(options);
+  if (files.empty()) {
+    std::printf("Nothing to convert.\n");
+    return ExitConverted;
+  }
+
+  const auto application = MakeGuiApplication(argc, argv);
+  TPlainEventLoop loop;
+  TAppCore core(store.Table(), loop);
+  if (!core.LoadLibraries()) {
+    std::fprintf(stderr, "vexmora-cli: %s %s\n", LanguageTexts().Dialog.LoadLibErr.c_str(),
+                 core.LastErrMsg().c_str());
+    return ExitFailed;
+  }
+  Configure(core, options, settings, *profile, *outputFolder);
+  core.DeleteTempFile();
+  TProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
+  TCliObserver observer(core, display);
+  core.SetObserver(&observer);
+  InstallInterruptHandler();
+
+  AddInputs(core, observer, files);
+  bool completed = !Interrupted.load();
+  if (completed) ApplyMerge(options, core);
+  observer.ExpectRows();
+  if (completed && core.FileRowCount() > 0) {
+    core.Start();
+    PrintStart(core, *profile);
+    completed = RunToEnd(loop, core, observer);
+    if (core.MergeOn() && core.MergeKind() == MergeInputFiles) observer.ApplyInputMerge();
+  }
+  display.Close();
+  const bool everyFile = ReportOutcomes(stdout, observer);
+  core.SetObserver(nullptr);
+  return everyFile && completed ? ExitConverted : ExitFailed;
+}
+
+}  // namespace vexmora

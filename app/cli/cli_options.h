@@ -1,0 +1,41 @@
+#pragma once
+
+// The command line of vexmora-cli.
+
+#include <string>
+#include <vector>
+
+namespace vexmora {
+
+// Exit codes.
+inline constexpr int ExitConverted = 0;  // every file converted (or nothing to do)
+inline constexpr int ExitFailed = 1;     // a file failed or was refused, or the run was stopped
+inline constexpr int ExitUsage = 2;      // the command line is wrong
+
+enum class TCliCommand { Convert, ListProfiles, Info, Help, Version };
+
+// Merge choices; the numbers are the merge kinds of the application core.
+enum class TCliMerge { None = -1, Outputs = 0, Inputs = 1 };
+
+struct TCliOptions {
+  TCliCommand Command = TCliCommand::Convert;
+  std::string Profile;       // "GROUP/TITLE"; empty = the saved selection
+  std::string OutputFolder;  // empty = the settings' output folder
+  int Threads = 0;           // 0 = the settings' thread count
+  TCliMerge Merge = TCliMerge::None;
+  bool Recursive = false;
+  std::vector<std::string> Inputs;  // files and folders; the file for --info
+};
+
+struct TCliParseResult {
+  TCliOptions Options;
+  std::string Error;  // not empty: a usage error
+};
+
+// `arguments` without the program name. Options take their value as the next
+// argument or after "="; "--" ends the options.
+TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+
+}  // namespace vexmora

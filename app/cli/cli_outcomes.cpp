@@ -1,0 +1,109 @@
+#include "app/cli/cli_outcomes.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+void TCliObserver::ExpectRows() {
+  FOutcomes.clear();
+  for (int row = 0; row < FCore.FileRowCount(); ++row)
+    FOutcomes.push_back({FCore.InFile(row), FCore.FinalOutputPath(row), TFileOutcome::Pending, {}});
+  if (FCore.MergeOn()) FMerge = {"", FCore.MergeOutputFile(), TFileOutcome::Pending, {}};
+}
+
+void TCliObserver::Refuse(const std::string& input, const std::string& reason) {
+  // The probe's texts start with the file name, which the report shows anyway.
+  const std::string prefix = input + ": ";
+  const bool named = reason.rfind(prefix, 0) == 0;
+  FRefused.push_back({input, "", TFileOutcome::Refused, named ? reason.substr(prefix.size()) : reason});
+}
+
+void TCliObserver::RowChanged(int row) {
+  if (!FCore.Converting() && !FCore.Merging()) return;
+  const TListRow& cells = FCore.Row(row);
+  FDisplay.Show(row, ProgressLine(cells.Caption, cells[TListCell::ProgressText], cells[TListCell::TimesText],
+                                  cells[TListCell::OutputSizeText]));
+}
+
+void TCliObserver::Settle(TFileOutcome& outcome, const TTerminateInfo& info) {
+  if (info.Exception) {
+    outcome.State = TFileOutcome::Failed;
+    outcome.Reason = info.ExceptionMsg;
+  } else {
+    outcome.State = info.Finished ? TFileOutcome::Converted : TFileOutcome::Stopped;
+  }
+}
+
+void TCliObserver::TaskEnded(int row, const TTerminateInfo& info) {
+  FDisplay.Done(row);
+  if (row >= 0 && row < static_cast<int>(FOutcomes.size())) Settle(FOutcomes[static_cast<std::size_t>(row)], info);
+}
+
+void TCliObserver::MergeEnded(const TTerminateInfo& info) {
+  FDisplay.Done(FCore.RowCount() - 1);
+  Settle(FMerge, info);
+}
+
+void TCliObserver::RowDropped(const std::string& input, const std::string& reason) {
+  std::fprintf(stderr, "vexmora-cli: %s left the list: %s\n", input.c_str(), reason.c_str());
+}
+
+void TCliObserver::ApplyInputMerge() {
+  for (TFileOutcome& outcome : FOutcomes) {
+    outcome.Output = FMerge.Output;
+    outcome.State = FMerge.State;
+    outcome.Reason = FMerge.Reason;
+  }
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && fs::exists(path, error);
+}
+
+// One line; true for a converted file.
+bool PrintOutcome(std::FILE* stream, const std::string& label, const TFileOutcome& outcome) {
+  switch (outcome.State) {
+    case TFileOutcome::Converted:
+      if (Exists(outcome.Output)) {
+        std::fprintf(stream, "%s -> %s\n", label.c_str(), outcome.Output.c_str());
+        return true;
+      }
+      std::fprintf(stream, "%s: failed: the output %s is missing\n", label.c_str(), outcome.Output.c_str());
+      return false;
+    case TFileOutcome::Stopped:
+      if (Exists(outcome.Output))
+        std::fprintf(stream, "%s: stopped, partly converted -> %s\n", label.c_str(), outcome.Output.c_str());
+      else
+        std::fprintf(stream, "%s: stopped before it was converted\n", label.c_str());
+      return false;
+    case TFileOutcome::Failed:
+      std::fprintf(stream, "%s: failed: %s\n", label.c_str(), outcome.Reason.c_str());
+      return false;
+    case TFileOutcome::Refused:
+      std::fprintf(stream, "%s: refused: %s\n", label.c_str(), outcome.Reason.c_str());
+      return false;
+    case TFileOutcome::Pending:
+      break;
+  }
+  std::fprintf(stream, "%s: not converted\n", label.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool ReportOutcomes(std::FILE* stream, const TCliObserver& observer) {
+  bool all = true;
+  for (const TFileOutcome& outcome : observer.Outcomes()) all = PrintOutcome(stream, outcome.Input, outcome) && all;
+  for (const TFileOutcome& outcome : observer.Refused()) all = PrintOutcome(stream, outcome.Input, outcome) && all;
+  if (!observer.Merge().Output.empty()) all = PrintOutcome(stream, "merged", observer.Merge()) && all;
+  std::fflush(stream);
+  return all;
+}
+
+}  // namespace vexmora

@@ -1,0 +1,59 @@
+#pragma once
+
+// What became of every file of a command-line conversion: the observer that
+// follows the core during the run, and the closing report.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli/progress_display.h"
+#include "app/core/app_core.h"
+
+namespace vexmora {
+
+struct TFileOutcome {
+  enum TState { Pending, Converted, Stopped, Failed, Refused };
+  std::string Input;
+  std::string Output;  // final path
+  TState State = Pending;
+  std::string Reason;
+};
+
+class TCliObserver : public TCoreObserver {
+ public:
+  TCliObserver(TAppCore& core, TProgressDisplay& display) : FCore(core), FDisplay(display) {}
+
+  // Before the run: one pending outcome per file row, in row order.
+  void ExpectRows();
+  void Refuse(const std::string& input, const std::string& reason);
+
+  void RowChanged(int row) override;
+  void TaskEnded(int row, const TTerminateInfo& info) override;
+  void MergeEnded(const TTerminateInfo& info) override;
+  void RowDropped(const std::string& input, const std::string& reason) override;
+  void RunCycleOver() override { FCycleOver = true; }
+
+  bool CycleOver() const { return FCycleOver; }
+  const std::vector<TFileOutcome>& Outcomes() const { return FOutcomes; }
+  const std::vector<TFileOutcome>& Refused() const { return FRefused; }
+  // The merged file's outcome; Pending when nothing was merged.
+  const TFileOutcome& Merge() const { return FMerge; }
+  // With the merge of the inputs the files share the merge's outcome.
+  void ApplyInputMerge();
+
+ private:
+  static void Settle(TFileOutcome& outcome, const TTerminateInfo& info);
+
+  TAppCore& FCore;
+  TProgressDisplay& FDisplay;
+  std::vector<TFileOutcome> FOutcomes;
+  std::vector<TFileOutcome> FRefused;
+  TFileOutcome FMerge;
+  bool FCycleOver = false;
+};
+
+// Prints one line per file and the merged file; true when everything was converted.
+bool ReportOutcomes(std::FILE* stream, const TCliObserver& observer);
+
+}  // namespace vexmora

@@ -1,0 +1,273 @@
+#pragma once
+
+// The main window's logic without a window: the conversion list with its
+// tasks, per-file settings and parallel lists, conversion runs, merging into
+// one file, and the steps after a run. The Qt main window and the
+// command-line program are views over one TAppCore; everything here runs in
+// the main thread.
+//
+// Row i, task i of Converter(), settings entry i and entry i of each
+// parallel list always belong together. While merging is on, one more row,
+// the merge row, is the last row; it has no task, entry or list entries.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/core_services.h"
+#include "app/core/list_row.h"
+#include "app/core/temporary_lock.h"
+#include "component/ffmpeg_component.h"
+#include "platform/bitmap.h"
+#include "profiles/out_file_set.h"
+#include "profiles/output_composition.h"
+#include "profiles/profile_lists.h"
+
+namespace vexmora {
+
+// Merge kinds, as the merge kind box lists them.
+inline constexpr int32_t MergeOutputFiles = 0;  // convert every file, then join the results
+inline constexpr int32_t MergeInputFiles = 1;   // join the input files directly
+
+// Sources of MergeFilesToOne.
+inline constexpr int MergeSourceConverted = 0;
+inline constexpr int MergeSourceInputs = 1;
+
+// The component's progress interval of the main conversion component.
+inline constexpr int ConversionProgressInterval = 1000;
+
+struct TAddResult {
+  bool Added = false;
+  std::string Reason;  // why not, for a front end that reports per file
+};
+
+class TAppCore {
+ public:
+  // `profiles` is the loaded profile table; it must outlive the core.
+  TAppCore(const TProfileTable& profiles, TEventLoop& loop);
+  // Stops a run or merge still going; the observer hears nothing more.
+  ~TAppCore();
+  TAppCore(const TAppCore&) = delete;
+  TAppCore& operator=(const TAppCore&) = delete;
+
+  void SetObserver(TCoreObserver* observer) { FObserver = observer ? observer : &FNoObserver; }
+  void SetAfterConversionActions(TAfterConversionActions* actions) { FActions = actions; }
+  void SetTimings(const TRunTimings& timings) { FTimings = timings; }
+
+  // Wizard mode: asked for every new entry before its task is made; false
+  // discards the file. The probe holds the opened input.
+  std::function<bool(TOutFileSet& entry, TCustomAVProbe& probe, int index)> ConfirmNewEntry;
+
+  // Loads the converter's media libraries; false with the reason in LastErrMsg().
+  bool LoadLibraries();
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+
+  TFFmpegVCL& Converter() { return FConverter; }  // KJFFmpeg
+  TFFmpegVCL& Merger() { return FMerger; }        // KJFFmpegMerge
+
+  // Settings of the main window.
+  const std::string& OutputFolder() const { return FOutputFolder; }
+  // Applies to tasks made afterwards; existing tasks keep their paths until
+  // the rebuild after the next run.
+  void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
+  bool PathExists() const;
+  int32_t ThreadCount() const { return FThreadCount; }
+  void SetThreadCount(int32_t count);
+  int32_t ThreadPriority() const { return FThreadPriority; }
+  void SetThreadPriority(int32_t priority);
+  int32_t AfterConversionDoneMode() const { return FAfterConversionDoneMode; }
+  void SetAfterConverterDone(int32_t mode);
+  // The main window's profile boxes: new files take this selection.
+  void SetProfileSelection(int32_t group, int32_t profile);
+  int32_t ProfileGroup() const { return FProfileGroup; }
+  int32_t ProfileIndex() const { return FProfileIndex; }
+
+  // Rows.
+  int RowCount() const { return static_cast<int>(FRows.size()); }
+  int FileRowCount() const { return RowCount() - (FMergeRowShown ? 1 : 0); }
+  bool IsMergeRow(int row) const { return FMergeRowShown && row == RowCount() - 1; }
+  const TListRow& Row(int row) const { return FRows.at(static_cast<std::size_t>(row)); }
+  TOutFileSet& Entry(int row) { return FEntries[static_cast<std::size_t>(row)]; }
+  const TOutFileSet& Entry(int row) const { return FEntries[static_cast<std::size_t>(row)]; }
+  // The parallel lists.
+  const std::string& InFile(int row) const { return FInFileList.at(static_cast<std::size_t>(row)); }
+  const std::string& OutFolder(int row) const { return FFolderList.at(static_cast<std::size_t>(row)); }
+  const TOutFileEntry& OutFile(int row) const { return FOutFileList.at(static_cast<std::size_t>(row)); }
+  const std::string& OutputKind(int row) const { return FOutFileAorV.at(static_cast<std::size_t>(row)); }
+  // Where the row's output will be once the run is over.
+  std::string FinalOutputPath(int row) const;
+
+  // Adding (the add commands run these once per file; nothing is added while busy).
+  TAddResult AddFilesToList(const std::string& path);
+  // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
+  const std::vector<std::string>& AddErrors() const { return FAddErrors; }
+  void ClearAddErrors() { FAddErrors.clear(); }
+  // The building blocks of adds and edits; not while busy.
+  // Builds a task from composed options and appends its row (while the list
+  // is rebuilt only the task and the parallel entries). The task index, or
+  // -1 after ShowError.
+  int AddTaskToList(TInputOptions in, TComposedOutput out);
+  // Builds the task at `row` and rewrites that existing row. On failure the
+  // row and its settings entry are removed as well, so that the lists stay
+  // aligned; false after ShowError.
+  bool InsertTaskToList(int row, TInputOptions in, TComposedOutput out);
+  // Composes the options of entry `row` from its profile (for edits and the
+  // rebuild); the probe must hold the entry's input. Throws ProfileFormatError.
+  void ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out);
+  // True when a row shows this output name (the path's file-name part).
+  bool FileInList1(const std::string& path) const;
+
+  // Editing.
+  // Removes the given rows (any order, duplicates allowed); the merge row is skipped.
+  void RemoveRows(std::vector<int> rows);
+  void Clear();
+  // Frees task `row` with its picture and parallel entries; the row and the
+  // settings entry stay (edits re-create the task with InsertTaskToList).
+  void RemoveTaskAt(int row);
+  // Renames a row's output (name with extension); for a file row also its entry.
+  void SetOutputName(int row, const std::string& name);
+
+  // Temporaries and the rebuild after a run.
+  // Deletes leftover temporary outputs directly in the output folder (not
+  // those of tasks alive in this or another running instance); the count.
+  int DeleteTempFile();
+  void ReLoadList();
+
+  // Runs.
+  // A run of the list, or with merge kind "inputs" the merge; false when
+  // nothing can start (no rows, or already running).
+  bool Start();
+  void Pause();
+  void Resume();
+  // Stops the run or the merge, waiting for the workers.
+  void StopAll();
+  // Stops one row's task of a running conversion and lists it in the finished list.
+  bool StopSelected(int row);
+  bool Converting() const { return FConverting; }
+  bool Merging() const { return FMerging; }
+  bool Paused() const { return FPaused; }
+  bool UserStopedAll() const { return FUserStopedAll; }
+  // A run or merge, or a step armed after one, is still to come.
+  bool Busy() const { return FConverting || FMerging || FPendingSteps > 0; }
+  const std::vector<std::string>& FinishedList() const { return FFinishedList; }
+
+  // Merging.
+  bool MergeOn() const { return FMergeOn; }
+  void SetMergeOn(bool on);
+  int32_t MergeKind() const { return FMergeKind; }
+  void SetMergeKind(int32_t kind);
+  int32_t MergeProfile1() const { return FMergeProfile1; }
+  int32_t MergeProfile2() const { return FMergeProfile2; }
+  int64_t GetBitRateMerge(int32_t group, int32_t profile) const;
+  // Full path of a free merged-output name; sets MergeProfile1/2.
+  std::string GetSaveMergeFN(int32_t group, int32_t profile);
+  // The merged output's extension; with `withOutput` also sets the merge
+  // task's output for `name`. False in `ok` when that failed.
+  std::string SaveMergeFile(const std::string& name, bool withOutput, bool* ok = nullptr);
+  void AddFilesToListMerge(const std::string& path);
+  bool MergeFilesToOne(int source);
+  void UpdateMergeRow();
+  // The merged file the merge row names.
+  std::string MergeOutputFile() const;
+
+ private:
+  // The list.
+  const std::string& ProfileCell(int32_t group, int32_t profile) const;
+  TListRow MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const;
+  int BuildTask(int at, const TInputOptions& in, TOutputOptions& out);
+  void GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image);
+  void InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,
+                             TCustomAVProbe& probe);
+  void EraseParallelEntries(std::size_t at);
+  void DropFileRow(int row);
+  void AfterRowCountChange();
+  void MoveTemporaryToFinal(int row);
+  bool ReAddFilesToList();
+
+  // Runs.
+  void BindConverterEvents();
+  void StartConvertList();
+  void OnConverterProgress(const TProgressInfo& info);
+  void OnConverterTerminate(const TTerminateInfo& info);
+  void FinishRunWhenComplete();
+  void ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown);
+  void ResetTickCounters();
+  TFFmpegVCL& RunningComponent();
+  void Arm(std::chrono::milliseconds delay, void (TAppCore::*step)());
+  void ReLoadListStep();
+  void ArmAfterDoneAndNotice();
+  void FinishedStep();
+  void AfterDoneStep();
+  void CycleStepDone();
+
+  // Merging.
+  void BindMergerEvents();
+  bool AddMergeRow();
+  void RemoveMergeRow();
+  void SetMergeTotals(TListRow& row, int32_t group, int32_t profile) const;
+  void OnMergerProgress(const TProgressInfo& info);
+  void OnMergerTerminate(const TTerminateInfo& info);
+  void MergeRunOver();
+
+  const TProfileTable& FProfiles;
+  TEventLoop& FLoop;
+  TCoreObserver FNoObserver;
+  TCoreObserver* FObserver = &FNoObserver;
+  TAfterConversionActions* FActions = nullptr;
+  TRunTimings FTimings;
+  std::string FLastErrMsg;
+
+  std::string FOutputFolder;
+  int32_t FThreadCount = 1;
+  int32_t FThreadPriority = 2;
+  int32_t FAfterConversionDoneMode = acNoAction;
+  int32_t FProfileGroup = 0;
+  int32_t FProfileIndex = 0;
+
+  // The list and what is kept aligned with it.
+  std::vector<TListRow> FRows;
+  TOutFileSetList FEntries;
+  std::vector<std::string> FInFileList;
+  std::vector<std::string> FFolderList;
+  std::vector<TOutFileEntry> FOutFileList;
+  std::vector<std::string> FOutFileAorV;
+  // Per task: its overlay picture, and the lock that marks its temporary as in use.
+  struct TTaskExtras {
+    std::unique_ptr<TBitmap> Image;
+    TTemporaryLock Lock;
+  };
+  std::vector<TTaskExtras> FTaskExtras;
+  std::vector<std::string> FAddErrors;
+  bool FileReLoading = false;
+
+  // Run state.
+  bool FConverting = false;
+  bool FMerging = false;
+  bool FPaused = false;
+  bool FUserStopedAll = false;
+  bool FRunOverReceived = false;  // the run-over notice is in
+  int FRunTaskCount = 0;          // tasks in the current run
+  int FNoticesHandled = 0;        // their notices handled so far
+  int FPendingSteps = 0;          // armed steps after a run
+  std::vector<std::string> FFinishedList;
+
+  // Merge state.
+  bool FMergeOn = false;
+  bool FMergeRowShown = false;
+  int32_t FMergeKind = MergeInputFiles;
+  int32_t FMergeProfile1 = 0;
+  int32_t FMergeProfile2 = 0;
+  bool FMergeRunOverReceived = false;
+  bool FMergeNoticeHandled = false;
+
+  // Posted calls and timers check this before touching a destroyed core.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+
+  // Declared last: destroyed first, so no task outlives the lists above.
+  TFFmpegVCL FMerger;
+  TFFmpegVCL FConverter;
+};
+
+}  // namespace vexmora

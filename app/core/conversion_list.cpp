@@ -1,0 +1,335 @@
+// The conversion list: adding files, building their tasks and rows, removing
+// and clearing, and the names of the outputs.
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/core/app_core.h"
+#include "app/core/list_formats.h"
+#include "medialib/media_utils.h"
+#include "profiles/language_texts.h"
+#include "profiles/profile_options.h"
+#include "profiles/program_settings.h"
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileNamePart(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string FolderWithSeparator(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// Closes the probe when an add or rebuild step is over, however it ends.
+class TProbeCloser {
+ public:
+  explicit TProbeCloser(TCustomAVProbe& probe) : FProbe(probe) {}
+  ~TProbeCloser() { FProbe.CloseFile(); }
+  TProbeCloser(const TProbeCloser&) = delete;
+  TProbeCloser& operator=(const TProbeCloser&) = delete;
+
+ private:
+  TCustomAVProbe& FProbe;
+};
+
+}  // namespace
+
+TAppCore::TAppCore(const TProfileTable& profiles, TEventLoop& loop) : FProfiles(profiles), FLoop(loop) {
+  BindConverterEvents();
+  BindMergerEvents();
+}
+
+TAppCore::~TAppCore() {
+  FAlive.reset();
+  FObserver = &FNoObserver;
+  if (FConverting) FConverter.Stop(true);
+  if (FMerging) FMerger.Stop(true);
+}
+
+bool TAppCore::LoadLibraries() {
+  if (FConverter.LoadAVLib("")) return true;
+  FLastErrMsg = FConverter.LastErrMsg();
+  return false;
+}
+
+bool TAppCore::PathExists() const {
+  std::error_code error;
+  return !FOutputFolder.empty() && fs::is_directory(FOutputFolder, error);
+}
+
+void TAppCore::SetThreadCount(int32_t count) { FThreadCount = std::clamp(count, 1, MaxThreadCount); }
+
+void TAppCore::SetThreadPriority(int32_t priority) { FThreadPriority = std::clamp(priority, 0, 3); }
+
+void TAppCore::SetAfterConverterDone(int32_t mode) {
+  if (mode >= acNoAction && mode <= acStandBy) FAfterConversionDoneMode = mode;
+}
+
+void TAppCore::SetProfileSelection(int32_t group, int32_t profile) {
+  FProfileGroup = group;
+  FProfileIndex = profile;
+}
+
+const std::string& TAppCore::ProfileCell(int32_t group, int32_t profile) const {
+  const std::string& cell = FProfiles.Cell(group, profile);
+  if (cell.empty())
+    throw ProfileFormatError("There is no profile " + std::to_string(profile) + " in group " +
+                             std::to_string(group) + ".");
+  return cell;
+}
+
+std::string TAppCore::FinalOutputPath(int row) const {
+  if (IsMergeRow(row)) return MergeOutputFile();
+  return OutFolder(row) + Row(row)[TListCell::OutputName];
+}
+
+bool TAppCore::FileInList1(const std::string& path) const {
+  const std::string name = FileNamePart(path);
+  return std::any_of(FRows.begin(), FRows.end(),
+                     [&](const TListRow& row) { return row[TListCell::OutputName] == name; });
+}
+
+void TAppCore::ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out) {
+  TOutFileSet& entry = Entry(row);
+  const std::string& cell = ProfileCell(entry.cbxProfile1ItemIndex, entry.cbxProfile2ItemIndex);
+  const TClipState clip = ClipStateOf(entry);
+  in = ComposeInputOptions(entry.FileName, probe.ForceFormat(), clip);
+  out = ComposeOutputOptions(entry, cell, clip,
+                             {FOutputFolder, [this](const std::string& name) { return FileInList1(name); }});
+}
+
+TAddResult TAppCore::AddFilesToList(const std::string& path) {
+  TAddResult result;
+  if (Busy()) {
+    result.Reason = "files cannot be added while converting";
+    return result;
+  }
+  TAVProbe& probe = FConverter.AVProbe();
+  if (!probe.LoadFile(path)) {
+    FAddErrors.push_back(path);
+    result.Reason = probe.LastErrMsg();
+    return result;
+  }
+  const TProbeCloser closer(probe);
+  // Inputs must be Flash Video; the demuxer's short name says so.
+  if (probe.GetFormatName() != "flv") {
+    result.Reason = LanguageTexts().Dialog.NotFlv;
+    FAddErrors.push_back(path + ": " + result.Reason);
+    return result;
+  }
+  const int index = static_cast<int>(FEntries.Add(NewOutFileSet(path, FProfileGroup, FProfileIndex)));
+  auto discard = [&](const std::string& reason) {
+    FEntries.Delete(static_cast<std::size_t>(index));
+    result.Reason = reason;
+    return result;
+  };
+  if (ConfirmNewEntry && !ConfirmNewEntry(Entry(index), probe, index)) return discard("not confirmed");
+  TInputOptions in;
+  TComposedOutput out;
+  try {
+    ComposeOptions(index, probe, in, out);
+  } catch (const std::exception& error) {
+    FObserver->ShowError(error.what());
+    return discard(error.what());
+  }
+  if (AddTaskToList(std::move(in), std::move(out)) < 0) return discard(FLastErrMsg);
+  result.Added = true;
+  return result;
+}
+
+// Creates the task (appended when `at` is negative) and sets its output; the
+// task index, or -1 with the shown error in FLastErrMsg.
+int TAppCore::BuildTask(int at, const TInputOptions& in, TOutputOptions& out) {
+  TInputOptions input = in;
+  const int task = at < 0 ? FConverter.AddTask(input.FileName, &input)
+                          : FConverter.InsertInputFile(at, input.FileName, &input);
+  std::string failure;
+  if (task < 0) {
+    failure = "File open error! " + FConverter.LastErrMsg();
+  } else if (!FConverter.SetOutputFile(task, out.FileName, &out)) {
+    failure = "Cannot convert, error: " + FConverter.LastErrMsg();
+    FConverter.RemoveTask(task);
+  } else {
+    return task;
+  }
+  FLastErrMsg = failure;
+  // The rebuild reports its dropped rows itself.
+  if (!FileReLoading) FObserver->ShowError(failure);
+  return -1;
+}
+
+TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const {
+  using enum TListCell;
+  const TFileStreamInfo info = probe.GetFileStreamInfo();
+  const int64_t fullSeconds = std::max<int64_t>(info.Duration, 0) / 1000000;
+  int64_t fileSize = probe.FileSize();
+  if (fileSize < 0) fileSize = std::max<int64_t>(GetFileSize(in.FileName), 0);
+  const bool clipped = out.EnableCliped != 0;
+  const int64_t seconds = clipped ? out.TimeLength / 1000000 : fullSeconds;
+  const double outputBitRate = std::max(out.VideoBitrate, 0) + std::max(out.AudioBitrate, 0);
+
+  TListRow row;
+  row.Caption = FileNamePart(in.FileName);
+  row[DurationText] = FormatDuration(seconds);
+  row[InputSizeText] = clipped ? SizeText(static_cast<double>(seconds) * std::max(info.BitRate, 0) / 8 / 1000 / 1024)
+                               : SizeText(BytesToMiB(fileSize));
+  row[OutputName] = FileNamePart(out.FinalFileName);
+  row[ProgressText] = "";
+  row[TimesText] = "00:00/00:00";
+  row[OutputSizeText] = EstimatedSizeText(static_cast<double>(seconds) * outputBitRate / 8 / 1000 / 1024);
+  row[TempName] = FileNamePart(out.FileName);
+  row[FullDurationText] = FormatDuration(fullSeconds);
+  row[FullInputSizeText] = SizeText(BytesToMiB(fileSize));
+  row[TickCount] = "0";
+  return row;
+}
+
+// The hook draws from the task's own overlay fields; the picture stays with
+// the list, aligned with the task, until the task is removed. The task's
+// temporary is marked as in use from now on.
+void TAppCore::GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image) {
+  TFFmpeg& t = FConverter.GetTask(task);
+  t.WaterMarkEnabled = out.WaterMarkEnabled;
+  t.WaterMarkImageFileName = out.WaterMarkImageFileName;
+  t.FBitmapWM = nullptr;
+  t.AddImgEnabled = out.AddImgEnabled;
+  t.AddImageFileName = out.AddImageFileName;
+  t.AddImageLeft = out.AddImageLeft;
+  t.AddImageTop = out.AddImageTop;
+  t.AlphaBlendValue = out.AlphaBlendValue;
+  t.TransparentColor = out.TransparentColor;
+  t.FBitmapImg = out.AddImgEnabled != 0 ? image.get() : nullptr;
+  t.AddTxetEnabled = out.AddTxetEnabled;
+  t.AddTxet = out.AddTxet;
+  t.AddTextLeft = out.AddTextLeft;
+  t.AddTextTop = out.AddTextTop;
+  t.AddTextFontDalogName = out.AddTextFontDalogName;
+  t.AddTextFontDalogSize = out.AddTextFontDalogSize;
+  t.AddTextFontDalogColor = out.AddTextFontDalogColor;
+  t.AddTextFontDalogStyle = out.AddTextFontDalogStyle;
+  FTaskExtras.insert(FTaskExtras.begin() + task, TTaskExtras{std::move(image), TTemporaryLock(out.FileName)});
+}
+
+void TAppCore::InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,
+                                     TCustomAVProbe& probe) {
+  const std::string kind = out.DisableVideo ? "0" : probe.GetFormatName() == "image2" ? "2" : "1";
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  FInFileList.insert(FInFileList.begin() + offset, inputFile);
+  FFolderList.insert(FFolderList.begin() + offset, FolderWithSeparator(out.FileName));
+  FOutFileList.insert(FOutFileList.begin() + offset, TOutFileEntry{out.FileName, false});
+  FOutFileAorV.insert(FOutFileAorV.begin() + offset, kind);
+}
+
+void TAppCore::EraseParallelEntries(std::size_t at) {
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  FInFileList.erase(FInFileList.begin() + offset);
+  FFolderList.erase(FFolderList.begin() + offset);
+  FOutFileList.erase(FOutFileList.begin() + offset);
+  FOutFileAorV.erase(FOutFileAorV.begin() + offset);
+}
+
+int TAppCore::AddTaskToList(TInputOptions in, TComposedOutput composed) {
+  TOutputOptions& out = composed.Options;
+  const int task = BuildTask(-1, in, out);
+  if (task < 0) return -1;
+  TCustomAVProbe& probe = FConverter.GetTask(task).InputProbe(0);
+  // The merge row stays last and its totals include the new file.
+  const bool wasMerging = !FileReLoading && FMergeOn;
+  if (wasMerging) RemoveMergeRow();
+  if (!FileReLoading) FRows.push_back(MakeRow(in, out, probe));
+  InsertParallelEntries(FInFileList.size(), in.FileName, out, probe);
+  GiveTaskOverlays(task, out, std::move(composed.Image));
+  if (wasMerging && !AddMergeRow()) FMergeOn = false;
+  if (!FileReLoading) {
+    FObserver->RowsChanged();
+    FObserver->StateChanged();
+  }
+  return task;
+}
+
+bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput composed) {
+  if (row < 0 || row >= FileRowCount()) throw std::out_of_range("No file row " + std::to_string(row));
+  TOutputOptions& out = composed.Options;
+  const int task = BuildTask(row, in, out);
+  if (task < 0) {
+    DropFileRow(row);
+    return false;
+  }
+  TCustomAVProbe& probe = FConverter.GetTask(task).InputProbe(0);
+  FRows[static_cast<std::size_t>(row)] = MakeRow(in, out, probe);
+  InsertParallelEntries(static_cast<std::size_t>(row), in.FileName, out, probe);
+  GiveTaskOverlays(task, out, std::move(composed.Image));
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+  return true;
+}
+
+// A row whose task is gone (or never came) leaves together with its entry.
+void TAppCore::DropFileRow(int row) {
+  FEntries.Delete(static_cast<std::size_t>(row));
+  FRows.erase(FRows.begin() + row);
+  AfterRowCountChange();
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+}
+
+void TAppCore::AfterRowCountChange() {
+  if (!FMergeOn) return;
+  if (FileRowCount() <= 1) {
+    RemoveMergeRow();
+    FMergeOn = false;
+  } else {
+    UpdateMergeRow();
+  }
+}
+
+void TAppCore::RemoveTaskAt(int row) {
+  FConverter.RemoveTask(row);  // before its picture: the task points at it
+  FTaskExtras.erase(FTaskExtras.begin() + row);
+  EraseParallelEntries(static_cast<std::size_t>(row));
+}
+
+void TAppCore::RemoveRows(std::vector<int> rows) {
+  if (Busy()) return;
+  std::sort(rows.begin(), rows.end(), std::greater<int>());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const int row : rows) {
+    if (row < 0 || row >= FileRowCount()) continue;  // the merge row is only deselected
+    RemoveTaskAt(row);
+    FEntries.Delete(static_cast<std::size_t>(row));
+    FRows.erase(FRows.begin() + row);
+    AfterRowCountChange();
+  }
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+}
+
+void TAppCore::Clear() {
+  if (Busy()) return;
+  RemoveMergeRow();
+  FMergeOn = false;
+  FConverter.ClearTasks();
+  FTaskExtras.clear();
+  FInFileList.clear();
+  FFolderList.clear();
+  FOutFileList.clear();
+  FOutFileAorV.clear();
+  FEntries.Clear();
+  FRows.clear();
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+}
+
+void TAppCore::SetOutputName(int row, const std::string& name) {
+  FRows.at(static_cast<std::size_t>(row))[TListCell::OutputName] = name;
+  if (!IsMergeRow(row)) Entry(row).OutputFileName = name;
+  FObserver->RowChanged(row);
+}
+
+}  // namespace vexmora

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the application core needs from its front end (the Qt main window or
+// the command-line program): a main-thread event loop, the actions that may
+// follow a run, and a listener for everything a view shows.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "component/option_records.h"
+
+namespace vexmora {
+
+// Main-thread scheduling. The core runs all of its logic in the main thread;
+// notices that arrive in other threads are posted here.
+class TEventLoop {
+ public:
+  virtual ~TEventLoop() = default;
+  // Any thread, never blocks: runs `call` soon in the main thread, calls in
+  // the order they were posted.
+  virtual void Post(std::function<void()> call) = 0;
+  // Main thread: runs `call` once in the main thread after `delay`.
+  virtual void SingleShot(std::chrono::milliseconds delay, std::function<void()> call) = 0;
+};
+
+// The after-conversion choices, in the order of the menu.
+enum TAfterConversionMode : int {
+  acNoAction,
+  acOpenOutputFolder,
+  acExit,
+  acShutDown,
+  acHibernate,
+  acStandBy,
+};
+
+// The system side of the after-conversion action. The GUI opens the folder,
+// closes its window and asks the session manager for the power actions; the
+// command-line program and the tests put in their own. Called by the core;
+// an action must not destroy the core before it returns (post the close).
+class TAfterConversionActions {
+ public:
+  virtual ~TAfterConversionActions() = default;
+  virtual void OpenFolder(const std::string& folder) = 0;
+  virtual void ExitProgram() = 0;
+  virtual void PowerOff() = 0;
+  virtual void Hibernate() = 0;
+  virtual void StandBy() = 0;
+};
+
+// Everything the core tells its view. Called in the main thread only.
+class TCoreObserver {
+ public:
+  virtual ~TCoreObserver() = default;
+  // Rows were added, removed or replaced.
+  virtual void RowsChanged() {}
+  // Cells of one row changed (progress, times, sizes).
+  virtual void RowChanged(int /*row*/) {}
+  // Converting, merging, paused or the merge switch changed: re-evaluate the
+  // commands.
+  virtual void StateChanged() {}
+  // A task could not be created ("File open error! …", "Cannot convert, error: …").
+  virtual void ShowError(const std::string& /*text*/) {}
+  // A task of a run or the merge ended with an exception.
+  virtual void ShowWarning(const std::string& /*text*/) {}
+  // A task of the conversion run ended (already handled by the core).
+  virtual void TaskEnded(int /*row*/, const TTerminateInfo& /*info*/) {}
+  // The merge task ended, or a merge could not start (with Exception set).
+  virtual void MergeEnded(const TTerminateInfo& /*info*/) {}
+  // The rebuild after a run dropped a row whose input cannot be opened any more.
+  virtual void RowDropped(const std::string& /*inputFile*/, const std::string& /*reason*/) {}
+  // The end-of-run notice: the files stopped by the user when there are any,
+  // otherwise the completion text.
+  virtual void EndOfRunNotice(const std::vector<std::string>& /*finishedList*/,
+                              const std::string& /*completionText*/) {}
+  // A run or merge and every step it armed afterwards are over.
+  virtual void RunCycleOver() {}
+};
+
+// Delays of the steps after a run.
+struct TRunTimings {
+  std::chrono::milliseconds ReLoadList{500};  // rebuild the list
+  std::chrono::milliseconds Finished{100};    // end-of-run notice, after the rebuild
+  std::chrono::milliseconds AfterDone{1000};  // after-conversion action, after the rebuild
+};
+
+}  // namespace vexmora

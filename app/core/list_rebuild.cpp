@@ -1,0 +1,103 @@
+// After a run: the temporaries become the final outputs and every task is made
+// again, so the list can run once more; and the clean-up of temporaries left
+// by a program that ended during a run.
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/app_core.h"
+#include "app/core/temporary_lock.h"
+#include "medialib/logger.h"
+#include "profiles/output_names.h"
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+int TAppCore::DeleteTempFile() {
+  int deleted = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(FOutputFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError)) continue;
+    if (it->path().filename().string().rfind(TemporaryOutputPrefix, 0) != 0) continue;
+    if (TemporaryInUse(it->path().string())) continue;
+    if (fs::remove(it->path(), fileError)) ++deleted;
+  }
+  return deleted;
+}
+
+// Only an output its task produced replaces the final file: a task that
+// failed leaves a broken file, and one that never ran leaves none, and
+// neither may destroy what an earlier run produced under that name.
+void TAppCore::MoveTemporaryToFinal(int row) {
+  const TListRow& cells = Row(row);
+  if (cells[TListCell::TempName] == cells[TListCell::OutputName]) return;
+  const TOutFileEntry& temporary = OutFile(row);
+  std::error_code error;
+  if (!fs::exists(temporary.Path, error)) return;
+  if (!temporary.Produced) {
+    fs::remove(temporary.Path, error);
+    return;
+  }
+  // rename replaces an existing final file in one step.
+  fs::rename(temporary.Path, fs::path(OutFolder(row)) / cells[TListCell::OutputName], error);
+  if (error)
+    TFFLogger::Instance().Log(this, llError, "Cannot move " + temporary.Path + ": " + error.message());
+}
+
+// Re-creates every task with a new temporary. An input that cannot be
+// opened any more, or whose task cannot be made, takes its row and entry
+// with it (reported through RowDropped): a row without a task would break
+// the alignment of rows and tasks.
+bool TAppCore::ReAddFilesToList() {
+  bool dropped = false;
+  FileReLoading = true;
+  TAVProbe& probe = FConverter.AVProbe();
+  for (int row = 0; row < FileRowCount();) {
+    std::string reason;
+    if (!probe.LoadFile(Entry(row).FileName)) {
+      reason = probe.LastErrMsg();
+    } else {
+      try {
+        TInputOptions in;
+        TComposedOutput out;
+        ComposeOptions(row, probe, in, out);
+        if (AddTaskToList(std::move(in), std::move(out)) < 0) reason = FLastErrMsg;
+      } catch (const std::exception& error) {
+        reason = error.what();
+      }
+      probe.CloseFile();
+      if (reason.empty()) {
+        ++row;
+        continue;
+      }
+    }
+    const std::string input = Entry(row).FileName;
+    FEntries.Delete(static_cast<std::size_t>(row));
+    FRows.erase(FRows.begin() + row);
+    FObserver->RowDropped(input, reason.empty() ? "cannot be opened" : reason);
+    dropped = true;
+  }
+  FileReLoading = false;
+  return dropped;
+}
+
+void TAppCore::ReLoadList() {
+  FConverter.ClearTasks();
+  FTaskExtras.clear();
+  for (int row = 0; row < FileRowCount(); ++row) {
+    MoveTemporaryToFinal(row);
+    FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
+  }
+  FInFileList.clear();
+  FFolderList.clear();
+  FOutFileList.clear();
+  FOutFileAorV.clear();
+  if (ReAddFilesToList()) AfterRowCountChange();
+  for (int row = 0; row < FileRowCount(); ++row)
+    FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+}
+
+}  // namespace vexmora

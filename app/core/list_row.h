@@ -1,0 +1,46 @@
+#pragma once
+
+// One row of the conversion list as data: a caption and ten cells, of which
+// the view shows the caption and the first six.
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace vexmora {
+
+enum class TListCell : std::size_t {
+  DurationText,       // duration of what will be converted
+  InputSizeText,      // input size, or the clip's estimated size
+  OutputName,         // final output name, no folder
+  ProgressText,       // "0" to "100", "---" when the total is unknown, or empty
+  TimesText,          // "elapsed/remaining"
+  OutputSizeText,     // estimate "…MB(E)", during a run the current size
+  TempName,           // file name of the task's temporary output
+  FullDurationText,   // duration of the whole input
+  FullInputSizeText,  // size of the whole input
+  TickCount,          // progress reports of the current run, "0" when idle
+};
+inline constexpr std::size_t ListCellCount = 10;
+
+// The merge row uses cell 6 for its tick counter; it has no temporary.
+inline constexpr TListCell MergeTickCount = TListCell::TempName;
+
+struct TListRow {
+  std::string Caption;
+  std::array<std::string, ListCellCount> SubItems;
+
+  std::string& operator[](TListCell cell) { return SubItems[static_cast<std::size_t>(cell)]; }
+  const std::string& operator[](TListCell cell) const {
+    return SubItems[static_cast<std::size_t>(cell)];
+  }
+};
+
+// An entry of the temporary-output list: the path and whether the task
+// produced it in the last run (ended without an exception).
+struct TOutFileEntry {
+  std::string Path;
+  bool Produced = false;
+};
+
+}  // namespace vexmora

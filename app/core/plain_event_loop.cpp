@@ -1,0 +1,70 @@
+#include "app/core/plain_event_loop.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/main_thread.h"
+
+namespace vexmora {
+
+void TPlainEventLoop::Post(std::function<void()> call) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FPosted.push_back(std::move(call));
+}
+
+void TPlainEventLoop::SingleShot(std::chrono::milliseconds delay, std::function<void()> call) {
+  FTimers.push_back({TClock::now() + delay, std::move(call)});
+}
+
+bool TPlainEventLoop::RunPosted() {
+  bool ran = false;
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FPosted.empty()) return ran;
+      call = std::move(FPosted.front());
+      FPosted.pop_front();
+    }
+    call();
+    ran = true;
+  }
+}
+
+bool TPlainEventLoop::RunDueTimers() {
+  // Earliest first; a timer armed by a handler waits for the next pass.
+  std::stable_sort(FTimers.begin(), FTimers.end(),
+                   [](const TTimer& a, const TTimer& b) { return a.Due < b.Due; });
+  const TClock::time_point now = TClock::now();
+  std::vector<std::function<void()>> due;
+  while (!FTimers.empty() && FTimers.front().Due <= now) {
+    due.push_back(std::move(FTimers.front().Call));
+    FTimers.erase(FTimers.begin());
+  }
+  for (auto& call : due) call();
+  return !due.empty();
+}
+
+void TPlainEventLoop::ProcessOnce(std::chrono::milliseconds maxWait) {
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  bool worked = dispatcher.ProcessPending() > 0;
+  worked = RunPosted() || worked;
+  worked = RunDueTimers() || worked;
+  if (worked) return;
+  auto wait = maxWait;
+  if (!FTimers.empty()) {
+    const auto untilDue = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min_element(FTimers.begin(), FTimers.end(),
+                         [](const TTimer& a, const TTimer& b) { return a.Due < b.Due; })
+            ->Due -
+        TClock::now());
+    wait = std::clamp(untilDue, std::chrono::milliseconds(0), maxWait);
+  }
+  dispatcher.WaitAndProcess(wait);
+}
+
+void TPlainEventLoop::RunUntil(const std::function<bool()>& done) {
+  while (!done()) ProcessOnce();
+}
+
+}  // namespace vexmora

@@ -1,0 +1,93 @@
+#pragma once
+
+// A conversion list over the delivered profiles, with an output folder, small
+// FLV inputs made at test time, and a view and system side that only record.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/app_core.h"
+#include "app/core/plain_event_loop.h"
+#include "profiles/profile_store.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace vexmora::test {
+
+// Records what the core tells its view.
+class TRecordingObserver : public TCoreObserver {
+ public:
+  explicit TRecordingObserver(TAppCore& core) : FCore(core) {}
+
+  void RowChanged(int row) override;
+  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
+  void TaskEnded(int row, const TTerminateInfo& info) override;
+  void MergeEnded(const TTerminateInfo& info) override { MergeNotices.push_back(info); }
+  void RowDropped(const std::string& input, const std::string& reason) override {
+    Dropped.push_back(input + " | " + reason);
+  }
+  void EndOfRunNotice(const std::vector<std::string>& finished, const std::string& text) override;
+  void RunCycleOver() override { ++CyclesOver; }
+
+  std::vector<std::string> Errors;
+  std::vector<std::string> Warnings;
+  std::map<int, TTerminateInfo> Ended;  // by row
+  std::vector<TTerminateInfo> MergeNotices;
+  std::vector<std::string> Dropped;
+  std::vector<std::vector<std::string>> FinishedLists;
+  std::vector<std::string> NoticeTexts;
+  int CyclesOver = 0;
+  int MostRunning = 0;  // tasks converting at once, seen at every progress report
+
+ private:
+  void SampleRunning();
+
+  TAppCore& FCore;
+};
+
+// Records the after-conversion actions instead of performing them.
+class TRecordingActions : public TAfterConversionActions {
+ public:
+  void OpenFolder(const std::string& folder) override { Calls.push_back("open " + folder); }
+  void ExitProgram() override { Calls.push_back("exit"); }
+  void PowerOff() override { Calls.push_back("power off"); }
+  void Hibernate() override { Calls.push_back("hibernate"); }
+  void StandBy() override { Calls.push_back("stand by"); }
+
+  std::vector<std::string> Calls;
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  CoreTest();
+  ~CoreTest() override;
+
+  // A 160x120 FLV1 + MP3 file of `seconds` in the input folder.
+  std::string MakeFlv(const std::string& name, double seconds = 1.0);
+  // A short PCM WAV file: a media file that is no Flash Video.
+  std::string MakeWav(const std::string& name);
+  std::string OutputFile(const std::string& name) const { return Folder.File("out/" + name); }
+  // Names in the output folder starting with the temporary prefix.
+  std::vector<std::string> Temporaries() const;
+  // Serves the core until its run and all steps after it are over.
+  void RunToEnd();
+  // Adds files and expects each to be listed.
+  void AddAll(const std::vector<std::string>& files);
+  // The file's duration in seconds as the probe reads it; -1 when it cannot be opened.
+  static double DurationOf(const std::string& file);
+
+  TTempDir Folder;
+  TProfileStore Store;
+  TProfileTable Table;  // the delivered profiles; tests may add cells
+  TPlainEventLoop Loop;
+  std::unique_ptr<TAppCore> Core;
+  std::unique_ptr<TRecordingObserver> Observer;
+  TRecordingActions Actions;
+};
+
+}  // namespace vexmora::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vexmora::test {
+
+struct TCliResult {
+  int ExitCode = -1;  // -1 when the program did not exit normally
+  std::string Out;
+  std::string Err;
+};
+
+// vexmora-cli run as a child process with the environment of the test.
+class TCliProcess {
+ public:
+  explicit TCliProcess(const std::vector<std::string>& arguments);
+  ~TCliProcess();
+  TCliProcess(const TCliProcess&) = delete;
+  TCliProcess& operator=(const TCliProcess&) = delete;
+
+  // Reads standard output until a line containing `text` arrived; false at its end.
+  bool WaitForOutput(const std::string& text);
+  void Signal(int signal) const;
+  // Reads everything left and waits for the exit.
+  TCliResult Finish();
+
+ private:
+  // Reads whatever is available on either stream; false once both ended.
+  bool ReadSome();
+
+  pid_t FPid = -1;
+  int FOut = -1;
+  int FErr = -1;
+  TCliResult FResult;
+};
+
+inline TCliResult RunCli(const std::vector<std::string>& arguments) { return TCliProcess(arguments).Finish(); }
+
+}  // namespace vexmora::test

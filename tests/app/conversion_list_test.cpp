@@ -1,0 +1,212 @@
+// The conversion list without running it: rows, tasks, entries and parallel
+// lists in step, output names, refusals, removal, merging rows, the rebuild.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/list_formats.h"
+#include "profiles/language_texts.h"
+#include "tests/app/app_test_support.h"
+#include "tests/fixtures/flv_fixtures.h"
+
+namespace vexmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TListCell;
+
+using ConversionList = CoreTest;
+
+void ExpectAligned(TAppCore& core) {
+  const int files = core.FileRowCount();
+  EXPECT_EQ(core.Converter().TasksCount(), files);
+  EXPECT_EQ(core.RowCount(), files + (core.MergeOn() ? 1 : 0));
+  for (int row = 0; row < files; ++row) {
+    EXPECT_EQ(core.InFile(row), core.Entry(row).FileName);
+    EXPECT_EQ(core.Converter().GetTask(row).OutputOptions(0)->FileName, core.OutFile(row).Path);
+    EXPECT_EQ(core.OutFolder(row) + core.Row(row)[TempName], core.OutFile(row).Path);
+    EXPECT_EQ(core.Row(row)[OutputName], core.Entry(row).OutputFileName);
+  }
+}
+
+TEST_F(ConversionList, AddsRowsWithTheirCellsAndNumbersRepeatedNames) {
+  const std::string input = MakeFlv("clip.flv", 2.0);
+  AddAll({input, input});
+
+  ASSERT_EQ(Core->RowCount(), 2);
+  ExpectAligned(*Core);
+  const TListRow& first = Core->Row(0);
+  EXPECT_EQ(first.Caption, "clip.flv");
+  EXPECT_EQ(first[DurationText], "00:02");
+  EXPECT_EQ(first[FullDurationText], "00:02");
+  EXPECT_EQ(first[InputSizeText], SizeText(BytesToMiB(static_cast<int64_t>(fs::file_size(input)))));
+  EXPECT_EQ(first[InputSizeText], first[FullInputSizeText]);
+  EXPECT_EQ(first[OutputName], "clip.avi");
+  EXPECT_EQ(first[ProgressText], "");
+  EXPECT_EQ(first[TimesText], "00:00/00:00");
+  EXPECT_EQ(first[TickCount], "0");
+  // Two seconds at the profile's 1000 + 128 kbit/s.
+  EXPECT_EQ(first[OutputSizeText], EstimatedSizeText(2.0 * 1128000 / 8 / 1000 / 1024));
+  EXPECT_EQ(first[TempName], ".~temp.avi");
+
+  EXPECT_EQ(Core->Row(1)[OutputName], "clip_1.avi");
+  EXPECT_EQ(Core->Row(1)[TempName], ".~temp1.avi");
+  EXPECT_EQ(Core->OutputKind(0), "1");
+  EXPECT_FALSE(Core->OutFile(0).Produced);
+  EXPECT_EQ(Core->FinalOutputPath(1), OutputFile("clip_1.avi"));
+  EXPECT_TRUE(Core->FileInList1("/anywhere/clip_1.avi"));
+  EXPECT_FALSE(Core->FileInList1("/anywhere/clip_2.avi"));
+}
+
+TEST_F(ConversionList, NamesTakenInTheOutputFolderAreSkipped) {
+  std::ofstream(OutputFile("clip.avi")) << "old";
+  std::ofstream(OutputFile("clip_1.avi")) << "old";
+  AddAll({MakeFlv("clip.flv")});
+  EXPECT_EQ(Core->Row(0)[OutputName], "clip_2.avi");
+}
+
+TEST_F(ConversionList, RefusesWhatIsNoFlashVideoAndCollectsTheErrors) {
+  const std::string wav = MakeWav("tone.wav");
+  const std::string noise = WriteFlvFixture(TFlvFixture::RandomBytes, Folder.File("in"));
+  const std::string flv = MakeFlv("clip.flv");
+
+  const TAddResult refused = Core->AddFilesToList(wav);
+  EXPECT_FALSE(refused.Added);
+  EXPECT_EQ(refused.Reason, LanguageTexts().Dialog.NotFlv);
+  EXPECT_FALSE(Core->AddFilesToList(noise).Added);
+  EXPECT_TRUE(Core->AddFilesToList(flv).Added);
+
+  EXPECT_EQ(Core->AddErrors(), (std::vector<std::string>{wav + ": " + "is not Flash Video file. ", noise}));
+  EXPECT_EQ(Core->RowCount(), 1);
+  ExpectAligned(*Core);
+}
+
+TEST_F(ConversionList, AClipChangesWhatTheRowPromisesAndAWizardMayDecline) {
+  const std::string input = MakeFlv("clip.flv", 2.0);
+  int asked = 0;
+  Core->ConfirmNewEntry = [&](TOutFileSet& entry, TCustomAVProbe&, int index) {
+    EXPECT_EQ(index, Core->FileRowCount());
+    entry.chkCutClipChecked = true;
+    entry.trcPreviewSelStart = 0;
+    entry.trcPreviewSelEnd = 1000000;
+    return ++asked == 1;
+  };
+  AddAll({input});
+  EXPECT_FALSE(Core->AddFilesToList(input).Added);  // declined
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(Core->RowCount(), 1);
+  ExpectAligned(*Core);
+  const TListRow& row = Core->Row(0);
+  EXPECT_EQ(row[DurationText], "00:01");
+  EXPECT_EQ(row[FullDurationText], "00:02");
+  EXPECT_LT(ParseSizeText(row[InputSizeText]), ParseSizeText(row[FullInputSizeText]));
+}
+
+TEST_F(ConversionList, MergeRowTotalsTheFilesAndLeavesWithTheSecondToLastFile) {
+  std::ofstream(OutputFile("All.avi")) << "old";
+  const std::string a = MakeFlv("a.flv", 1.0);
+  const std::string b = MakeFlv("b.flv", 2.0);
+  AddAll({a, b});
+  Core->SetMergeOn(true);
+  ASSERT_TRUE(Core->MergeOn());
+  ASSERT_EQ(Core->RowCount(), 3);
+  EXPECT_TRUE(Core->IsMergeRow(2));
+  const TListRow* merge = &Core->Row(2);
+  EXPECT_EQ(merge->Caption, "[Above All]");
+  EXPECT_EQ((*merge)[DurationText], "00:03");
+  EXPECT_EQ((*merge)[OutputName], "All1.avi");
+  EXPECT_EQ((*merge)[TimesText], "00:00/00:00");
+  EXPECT_EQ((*merge)[OutputSizeText], EstimatedSizeText(1128000.0 / 8 * 3 / 1000 / 1024));
+
+  // A file added later lands before the merge row and counts in its totals.
+  AddAll({MakeFlv("c.flv", 1.0)});
+  ASSERT_EQ(Core->RowCount(), 4);
+  ExpectAligned(*Core);
+  EXPECT_EQ(Core->Row(3)[DurationText], "00:04");
+  EXPECT_EQ(Core->Row(2).Caption, "c.flv");
+
+  // Kind "outputs" totals what the conversions produce: a clip counts short.
+  Core->Entry(1).chkCutClipChecked = true;
+  Core->Entry(1).trcPreviewSelEnd = 1000000;
+  Core->RemoveTaskAt(1);
+  TAVProbe& probe = Core->Converter().AVProbe();
+  ASSERT_TRUE(probe.LoadFile(b));
+  TInputOptions in;
+  TComposedOutput out;
+  Core->ComposeOptions(1, probe, in, out);
+  ASSERT_TRUE(Core->InsertTaskToList(1, in, std::move(out)));
+  probe.CloseFile();
+  ExpectAligned(*Core);
+  EXPECT_EQ(Core->Row(1)[DurationText], "00:01");
+  Core->SetMergeKind(MergeOutputFiles);
+  EXPECT_EQ(Core->Row(3)[DurationText], "00:03");
+  Core->SetMergeKind(MergeInputFiles);
+  EXPECT_EQ(Core->Row(3)[DurationText], "00:04");
+
+  // Removing the merge row does nothing; removing files down to one ends merging.
+  Core->RemoveRows({3, 0});
+  EXPECT_TRUE(Core->MergeOn());
+  EXPECT_EQ(Core->RowCount(), 3);
+  ExpectAligned(*Core);
+  Core->RemoveRows({1});
+  EXPECT_FALSE(Core->MergeOn());
+  ASSERT_EQ(Core->RowCount(), 1);
+  EXPECT_EQ(Core->InFile(0), b);
+  ExpectAligned(*Core);
+
+  Core->Clear();
+  EXPECT_EQ(Core->RowCount(), 0);
+  ExpectAligned(*Core);
+}
+
+TEST_F(ConversionList, ATaskThatCannotBeRebuiltTakesItsRowAlong) {
+  AddAll({MakeFlv("a.flv"), MakeFlv("b.flv")});
+  Core->RemoveTaskAt(1);
+  TInputOptions in;
+  in.FileName = Folder.File("in/gone.flv");
+  EXPECT_FALSE(Core->InsertTaskToList(1, in, TComposedOutput{}));
+  ASSERT_EQ(Observer->Errors.size(), 1u);
+  EXPECT_EQ(Observer->Errors[0].rfind("File open error! ", 0), 0u) << Observer->Errors[0];
+  EXPECT_EQ(Core->RowCount(), 1);
+  ExpectAligned(*Core);
+}
+
+TEST_F(ConversionList, RebuildDropsAnInputThatIsGoneAndKeepsTheRestAligned) {
+  const std::string a = MakeFlv("a.flv");
+  const std::string b = MakeFlv("b.flv");
+  const std::string c = MakeFlv("c.flv");
+  AddAll({a, b, c});
+  fs::remove(b);
+
+  Core->ReLoadList();
+  ASSERT_EQ(Core->RowCount(), 2);
+  EXPECT_EQ(Core->InFile(0), a);
+  EXPECT_EQ(Core->InFile(1), c);
+  EXPECT_EQ(Core->Row(1).Caption, "c.flv");
+  ExpectAligned(*Core);
+  ASSERT_EQ(Observer->Dropped.size(), 1u);
+  EXPECT_EQ(Observer->Dropped[0].rfind(b + " | ", 0), 0u) << Observer->Dropped[0];
+  EXPECT_TRUE(Observer->Errors.empty());
+  // Nothing ran: no final file, and only the new tasks' temporaries exist.
+  EXPECT_FALSE(fs::exists(OutputFile("a.avi")));
+  EXPECT_EQ(Temporaries().size(), 2u);
+}
+
+TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
+  AddAll({MakeFlv("a.flv")});  // its task writes into .~temp.avi
+  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi"}) std::ofstream(OutputFile(name)) << "x";
+  fs::create_directories(OutputFile("sub"));
+  std::ofstream(OutputFile("sub/.~temp.avi")) << "x";
+  EXPECT_EQ(Core->DeleteTempFile(), 2);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{".~temp.avi"});
+  EXPECT_TRUE(fs::exists(OutputFile("keep.avi")));
+  EXPECT_TRUE(fs::exists(OutputFile("~temp.avi")));
+  EXPECT_TRUE(fs::exists(OutputFile("sub/.~temp.avi")));
+  Core->Clear();
+  EXPECT_EQ(Core->DeleteTempFile(), 0);  // the task's empty temporary went with it
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+}  // namespace
+}  // namespace vexmora::test

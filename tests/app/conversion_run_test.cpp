@@ -1,0 +1,174 @@
+// Runs of the conversion list end to end: several files at once, final names,
+// the rebuild for the next run, stopping, and the steps after a run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "profiles/language_texts.h"
+#include "tests/app/app_test_support.h"
+#include "tests/profiles/profile_test_support.h"
+
+namespace vexmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TListCell;
+
+using ConversionRun = CoreTest;
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(ConversionRun, ThreeFilesOnTwoThreadsEndUnderTheirFinalNames) {
+  const std::string a = MakeFlv("a.flv");
+  const std::string wav = MakeWav("tone.wav");
+  AddAll({a, MakeFlv("b.flv"), a});
+  EXPECT_FALSE(Core->AddFilesToList(wav).Added);
+  EXPECT_EQ(Core->AddErrors(), std::vector<std::string>{wav + ": " + LanguageTexts().Dialog.NotFlv});
+  Core->SetThreadCount(2);
+  Core->SetAfterConverterDone(acShutDown);
+
+  ASSERT_TRUE(Core->Start());
+  EXPECT_TRUE(Core->Converting());
+  RunToEnd();
+
+  EXPECT_FALSE(Core->Busy());
+  EXPECT_GE(Observer->MostRunning, 1);
+  EXPECT_LE(Observer->MostRunning, 2);
+  ASSERT_EQ(Observer->Ended.size(), 3u);
+  for (const auto& [row, info] : Observer->Ended) {
+    EXPECT_TRUE(info.Finished) << row;
+    EXPECT_FALSE(info.Exception) << info.ExceptionMsg;
+  }
+  for (const char* name : {"a.avi", "b.avi", "a_1.avi"}) EXPECT_NEAR(DurationOf(OutputFile(name)), 1.0, 0.2) << name;
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Core->Row(row)[ProgressText], "100");
+    EXPECT_EQ(Core->Row(row)[TickCount], "0");
+  }
+  EXPECT_TRUE(Observer->Warnings.empty());
+  EXPECT_EQ(Observer->NoticeTexts, std::vector<std::string>{"All files conversion are completed."});
+  EXPECT_EQ(Observer->FinishedLists, std::vector<std::vector<std::string>>{{}});
+  EXPECT_EQ(Actions.Calls, std::vector<std::string>{"power off"});
+
+  // The list is ready for another run: new tasks with new, empty temporaries.
+  EXPECT_EQ(Core->Converter().TasksCount(), 3);
+  EXPECT_EQ(Temporaries(), (std::vector<std::string>{".~temp.avi", ".~temp1.avi", ".~temp2.avi"}));
+  for (int row = 0; row < 3; ++row) EXPECT_FALSE(Core->OutFile(row).Produced);
+}
+
+TEST_F(ConversionRun, ASecondRunReplacesTheOutputsOfTheFirst) {
+  AddAll({MakeFlv("a.flv")});
+  Core->SetAfterConverterDone(acExit);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  const ino_t first = InodeOf(OutputFile("a.avi"));
+  ASSERT_NE(first, 0u);
+
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  EXPECT_NE(InodeOf(OutputFile("a.avi")), first);
+  EXPECT_NEAR(DurationOf(OutputFile("a.avi")), 1.0, 0.2);
+  EXPECT_FALSE(fs::exists(OutputFile("a_1.avi")));
+  EXPECT_EQ(Core->Row(0)[OutputName], "a.avi");
+  EXPECT_EQ(Temporaries().size(), 1u);
+  EXPECT_EQ(Actions.Calls, (std::vector<std::string>{"exit", "exit"}));
+}
+
+// A failed conversion leaves nothing, and in particular does not replace an
+// older output of the same name.
+TEST_F(ConversionRun, AFailedFileIsReportedAndLeavesAnOlderOutputAlone) {
+  TProfileFields h263;  // H.263 takes only a few fixed picture sizes
+  h263.Caption = "avi";
+  h263.Type = "AVI";
+  h263.VideoEncoder = "h263";
+  h263.Resolution = "300*200";
+  h263.AudioEncoder = "mp3";
+  const int32_t group = Table.ColumnCount();
+  Table.SetCell(group, 0, CellOf(h263));
+  AddAll({MakeFlv("good.flv")});
+  Core->SetProfileSelection(group, 0);
+  AddAll({MakeFlv("bad.flv")});
+  std::ofstream(OutputFile("bad.avi")) << "an older output";
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+
+  ASSERT_EQ(Observer->Ended.size(), 2u);
+  EXPECT_FALSE(Observer->Ended[0].Exception);
+  EXPECT_TRUE(Observer->Ended[1].Exception);
+  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{Observer->Ended[1].ExceptionMsg});
+  EXPECT_NEAR(DurationOf(OutputFile("good.avi")), 1.0, 0.2);
+  std::ifstream older(OutputFile("bad.avi"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
+  EXPECT_EQ(Temporaries().size(), 2u);
+}
+
+// Outcome by outcome, whatever the timing: finished files are complete, the
+// stopped one is playable, one that never started leaves nothing behind.
+TEST_F(ConversionRun, StopAllKeepsWhatWasWrittenUnderFinalNames) {
+  AddAll({MakeFlv("a.flv"), MakeFlv("long.flv", 30.0), MakeFlv("c.flv")});
+  std::ofstream(OutputFile("c.avi")) << "an older output";
+  Core->SetThreadCount(1);
+  Core->SetAfterConverterDone(acOpenOutputFolder);
+  // Frequent reports, so the long file is caught having written something.
+  Core->Converter().SetProgressInterval(100);
+  ASSERT_TRUE(Core->Start());
+  Loop.RunUntil([&] { return Core->Row(1)[TickCount] != "0"; });
+  Core->StopAll();
+  EXPECT_TRUE(Core->UserStopedAll());
+  RunToEnd();
+
+  ASSERT_EQ(Observer->Ended.size(), 3u);
+  EXPECT_TRUE(Observer->Ended[0].Finished);
+  EXPECT_NEAR(DurationOf(OutputFile("a.avi")), 1.0, 0.2);
+  EXPECT_FALSE(Observer->Ended[1].Finished);
+  const double stopped = DurationOf(OutputFile("long.avi"));
+  EXPECT_GT(stopped, 0.0);
+  EXPECT_LT(stopped, 29.0);
+  EXPECT_FALSE(Observer->Ended[2].Finished);
+  EXPECT_FALSE(Observer->Ended[2].Exception);
+  EXPECT_EQ(DurationOf(OutputFile("c.avi")), -1) << "the older file stays";
+  EXPECT_TRUE(Observer->NoticeTexts.empty());
+  EXPECT_TRUE(Actions.Calls.empty());
+  EXPECT_EQ(Temporaries().size(), 3u);  // the rebuilt tasks' only
+}
+
+TEST_F(ConversionRun, StopSelectedListsTheFileAndTheOthersGoOn) {
+  const std::string longInput = MakeFlv("long.flv", 30.0);
+  AddAll({MakeFlv("a.flv"), longInput, MakeFlv("c.flv")});
+  Core->SetThreadCount(2);
+  Core->SetAfterConverterDone(acOpenOutputFolder);
+  ASSERT_TRUE(Core->Start());
+  EXPECT_FALSE(Core->StopSelected(3));
+  ASSERT_TRUE(Core->StopSelected(1));
+  RunToEnd();
+
+  EXPECT_FALSE(Observer->Ended[1].Finished);
+  EXPECT_TRUE(Observer->Ended[0].Finished);
+  EXPECT_TRUE(Observer->Ended[2].Finished);
+  EXPECT_NEAR(DurationOf(OutputFile("c.avi")), 1.0, 0.2);
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. " + longInput + " -- Users to stop conversion."});
+  EXPECT_EQ(Actions.Calls, std::vector<std::string>{"open " + Core->OutputFolder()});
+}
+
+TEST_F(ConversionRun, PauseHoldsTheRunUntilResume) {
+  AddAll({MakeFlv("a.flv")});
+  ASSERT_TRUE(Core->Start());
+  Core->Pause();
+  EXPECT_TRUE(Core->Paused());
+  EXPECT_FALSE(Core->Start());
+  Core->Resume();
+  EXPECT_FALSE(Core->Paused());
+  RunToEnd();
+  EXPECT_TRUE(Observer->Ended[0].Finished);
+  EXPECT_TRUE(fs::exists(OutputFile("a.avi")));
+}
+
+}  // namespace
+}  // namespace vexmora::test
