@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# Lets ccache reuse objects between clones in other folders (CI uses a fresh one).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVEXMORA_SANITIZE=ON -DVEXMORA_WERROR=ON >/dev/null
 cmake --build build/sanitize
