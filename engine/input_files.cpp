@@ -3,6 +3,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "medialib/av_owners.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
@@ -11,10 +12,6 @@
 namespace vexmora {
 
 namespace {
-
-struct TDictionaryDeleter {
-  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 
 // The forced decoder of one media type, or null; a bad name leaves its text.
 const AVCodec* FindDecoder(const std::string& name, AVMediaType type, std::string& error) {
@@ -89,7 +86,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
   if (subtitleDecoder != nullptr) input->subtitle_codec_id = subtitleDecoder->id;
   input->flags |= AVFMT_FLAG_NONBLOCK;
 
-  std::unique_ptr<AVDictionary, TDictionaryDeleter> parameters(FormatParameters(*this));
+  TDictionaryPtr parameters(FormatParameters(*this));
   AVDictionary* rawParameters = parameters.release();
   const int opened = OpenInputFile(&input, NameToURL(fileName), forcedFormat, &rawParameters);
   parameters.reset(rawParameters);

@@ -27,12 +27,6 @@ std::string StreamText(const char* prefix, int file, int stream, int type) {
 
 }  // namespace
 
-void TCodecContextDeleter::operator()(AVCodecContext* context) const {
-  TCodecLockGuard guard(CodecLock());
-  if (context != nullptr) av_freep(&context->stats_in);  // the library leaves it to its owner
-  avcodec_free_context(&context);
-}
-
 TRun::TRun(TCustomFFmpeg& task) : T(task), FFrame(av_frame_alloc()), FFiltered(av_frame_alloc()) {
   T.Fvideo_size = T.Faudio_size = T.Fextra_size = 0;
   T.Fnb_frames_dup = T.Fnb_frames_drop = 0;

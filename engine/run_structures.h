@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 
 extern "C" {
@@ -13,22 +14,6 @@ extern "C" {
 }
 
 namespace vexmora {
-
-// Frees a codec context under the codec lock, as every codec close must be.
-struct TCodecContextDeleter {
-  void operator()(AVCodecContext* context) const;
-};
-using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;
-
-struct TFrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
-
-struct TPacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using TPacketPtr = std::unique_ptr<AVPacket, TPacketDeleter>;
 
 // One opened input file of a run.
 struct TAVInputFile {

@@ -1,38 +1,14 @@
 #pragma once
 
-#include <memory>
+#include "medialib/av_owners.h"
 
-#include "medialib/ffmpeg.h"
-#include "medialib/loader.h"
-
-// Owners of the media library objects the player keeps.
+// The player's owners of media library objects are the program's own.
 namespace vexmora::player {
 
-struct TPacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct TFrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct TSwsFree {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-struct TSwrFree {
-  void operator()(SwrContext* context) const { swr_free(&context); }
-};
-
-// Decoders are opened and closed under the process-wide codec lock.
-struct TDecoderFree {
-  void operator()(AVCodecContext* context) const {
-    TCodecLockGuard guard(CodecLock());
-    avcodec_free_context(&context);
-  }
-};
-
-using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-using TSwsPtr = std::unique_ptr<SwsContext, TSwsFree>;
-using TSwrPtr = std::unique_ptr<SwrContext, TSwrFree>;
-using TDecoderPtr = std::unique_ptr<AVCodecContext, TDecoderFree>;
+using vexmora::TFramePtr;
+using vexmora::TPacketPtr;
+using vexmora::TSwrPtr;
+using vexmora::TSwsPtr;
+using TDecoderPtr = vexmora::TCodecContextPtr;
 
 }  // namespace vexmora::player
