@@ -182,6 +182,7 @@ class TAppCore {
                              TCustomAVProbe& probe);
   void EraseParallelEntries(std::size_t at);
   void DropFileRow(int row);
+  void EraseRow(int row);
   void AfterRowCountChange();
   void MoveTemporaryToFinal(int row);
   bool ReAddFilesToList();

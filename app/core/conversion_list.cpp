@@ -272,11 +272,15 @@ bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput compo
 
 // A row whose task is gone (or never came) leaves together with its entry.
 void TAppCore::DropFileRow(int row) {
+  EraseRow(row);
+  FObserver->RowsChanged();
+  FObserver->StateChanged();
+}
+
+void TAppCore::EraseRow(int row) {
   FEntries.Delete(static_cast<std::size_t>(row));
   FRows.erase(FRows.begin() + row);
   AfterRowCountChange();
-  FObserver->RowsChanged();
-  FObserver->StateChanged();
 }
 
 void TAppCore::AfterRowCountChange() {
@@ -302,9 +306,7 @@ void TAppCore::RemoveRows(std::vector<int> rows) {
   for (const int row : rows) {
     if (row < 0 || row >= FileRowCount()) continue;  // the merge row is only deselected
     RemoveTaskAt(row);
-    FEntries.Delete(static_cast<std::size_t>(row));
-    FRows.erase(FRows.begin() + row);
-    AfterRowCountChange();
+    EraseRow(row);
   }
   FObserver->RowsChanged();
   FObserver->StateChanged();
