@@ -1,5 +1,7 @@
 #include "tests/probe/probe_test_files.h"
 
+#include "tests/fixtures/av_test_owners.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -15,25 +17,6 @@ extern "C" {
 namespace vexmora::test {
 
 namespace {
-
-struct TCodecContextFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct TFrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct TPacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct TOutputFree {
-  void operator()(AVFormatContext* output) const {
-    avio_closep(&output->pb);
-    avformat_free_context(output);
-  }
-};
-using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
 
 void Check(int result, const char* what) {
   if (result < 0) throw std::runtime_error(std::string("test file: ") + what + " failed");
@@ -133,7 +116,7 @@ void EncodeNext(AVFormatContext* output, TEncodedStream& stream, AVPacket* packe
 std::string WriteTransportStream(const std::string& path) {
   AVFormatContext* raw = nullptr;
   Check(avformat_alloc_output_context2(&raw, nullptr, "mpegts", path.c_str()), "creating the muxer");
-  std::unique_ptr<AVFormatContext, TOutputFree> output(raw);
+  TOutputPtr output(raw);
   output->flags |= AVFMT_FLAG_BITEXACT;
   TEncodedStream video = AddVideo(output.get());
   TEncodedStream audio = AddAudio(output.get());
