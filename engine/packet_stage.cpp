@@ -180,7 +180,7 @@ int TRun::DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* pack
   if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time)
     for (auto& ost : FOst)
       if (ost->source_index == istIndex && ost->encoding_needed)
-        DoSubtitleOut(*ost, ist, subtitle, ist.pts);
+        DoSubtitleOut(*ost, subtitle, ist.pts);
   avsubtitle_free(&subtitle);
   return 0;
 }

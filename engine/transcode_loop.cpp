@@ -56,7 +56,7 @@ void TRun::Transcode() {
     if (read < 0) {
       FFiles[static_cast<size_t>(fileIndex)].eof_reached = 1;
       bool stop = false;
-      HandleEndOfInput(fileIndex, stop, outputMax);
+      HandleEndOfInput(fileIndex, stop);
       if (stop) break;
       continue;
     }
@@ -158,12 +158,11 @@ bool TRun::ReachedLimits(double outputMin, double outputMax) {
   return false;
 }
 
-void TRun::HandleEndOfInput(int fileIndex, bool& stop, double& outputMax) {
+void TRun::HandleEndOfInput(int fileIndex, bool& stop) {
   if (!T.FJoinMode) {
     stop = T.Fopt_shortest;
     return;
   }
-  (void)outputMax;
   SwitchJoinSegment(fileIndex, stop);
 }
 

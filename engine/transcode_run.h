@@ -13,7 +13,8 @@ namespace vexmora {
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
 // video_filter_graph.cpp, transcode_loop.cpp, packet_stage.cpp,
-// packet_writer.cpp, audio_path.cpp, video_path.cpp, progress_report.cpp.
+// packet_writer.cpp, audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
+// progress_report.cpp.
 class TRun {
  public:
   explicit TRun(TCustomFFmpeg& task);
@@ -53,7 +54,7 @@ class TRun {
   // Main loop (transcode_loop.cpp).
   bool ChooseInput(int& fileIndex, double& outputMin, double& outputMax);
   bool ReachedLimits(double outputMin, double outputMax);
-  void HandleEndOfInput(int fileIndex, bool& stop, double& outputMax);
+  void HandleEndOfInput(int fileIndex, bool& stop);
   void SwitchJoinSegment(int fileIndex, bool& stop);
   void FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex);
   void DrainDecoders();
@@ -86,7 +87,9 @@ class TRun {
   AVFrame* FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
   void EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture);
   void WriteVideoStats(TAVOutputStream& ost, int frameSize);
-  void DoSubtitleOut(TAVOutputStream& ost, TAVInputStream& ist, AVSubtitle& subtitle, int64_t pts);
+
+  // Subtitles (subtitle_writer.cpp).
+  void DoSubtitleOut(TAVOutputStream& ost, AVSubtitle& subtitle, int64_t pts);
 
   // Progress (progress_report.cpp).
   void PrintReport(bool isLastReport, int fileIndex);
