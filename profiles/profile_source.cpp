@@ -77,6 +77,7 @@ TProfileSource ReadProfile(const TIniSnapshot& file, const std::string& section)
   if (!ParseIniInteger(image, profile.ImageIndex)) reader.Fail("has a non-numeric image index");
   profile.Type = reader.Field("type", "&@");
 
+  // Selections and choice lists may not hold the cell's separators.
   const std::string selection = "&+@";
   profile.Resolution = reader.Field("resolution", selection);
   profile.VideoEncoder = reader.Field("video_encoder", selection);
@@ -87,14 +88,13 @@ TProfileSource ReadProfile(const TIniSnapshot& file, const std::string& section)
   profile.Channels = reader.Field("channels", selection);
   profile.AudioBitRate = reader.Field("audio_bitrate", selection);
 
-  const std::string list = "&+@";
-  profile.Resolutions = reader.Field("resolutions", list);
-  profile.VideoEncoders = reader.Field("video_encoders", list);
-  profile.FrameRates = reader.Field("frame_rates", list);
-  profile.VideoBitRates = reader.Field("video_bitrates", list);
-  profile.SampleRates = reader.Field("sample_rates", list);
-  profile.AudioEncoders = reader.Field("audio_encoders", list);
-  profile.AudioBitRates = reader.Field("audio_bitrates", list);
+  profile.Resolutions = reader.Field("resolutions", selection);
+  profile.VideoEncoders = reader.Field("video_encoders", selection);
+  profile.FrameRates = reader.Field("frame_rates", selection);
+  profile.VideoBitRates = reader.Field("video_bitrates", selection);
+  profile.SampleRates = reader.Field("sample_rates", selection);
+  profile.AudioEncoders = reader.Field("audio_encoders", selection);
+  profile.AudioBitRates = reader.Field("audio_bitrates", selection);
 
   CheckSelection(reader, "resolution", profile.Resolution, profile.Resolutions, false);
   CheckSelection(reader, "video encoder", profile.VideoEncoder, profile.VideoEncoders, true);
