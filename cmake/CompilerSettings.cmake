@@ -14,6 +14,15 @@ if(VEXMORA_SANITIZE)
   add_link_options(${VEXMORA_SANITIZER_FLAGS})
 endif()
 
+if(VEXMORA_TSAN)
+  if(VEXMORA_SANITIZE)
+    message(FATAL_ERROR "VEXMORA_TSAN and VEXMORA_SANITIZE cannot be combined")
+  endif()
+  set(VEXMORA_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${VEXMORA_TSAN_FLAGS})
+  add_link_options(${VEXMORA_TSAN_FLAGS})
+endif()
+
 # Every project target links this to pick up the settings above.
 function(vexmora_target_defaults target)
   target_link_libraries(${target} PRIVATE vexmora_compile_options)
