@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "medialib/av_owners.h"
 #include "medialib/loader.h"
 #include "probe/av_probe.h"
 #include "tests/fixtures/flv_fixtures.h"
@@ -72,23 +73,22 @@ void PositionOn(TAVProbe& probe, int frameIndex) {
   } while (probe.FrameInfo().PTS < target);
 }
 
-struct TDecoderFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-
 // Mean time per frame of a plain demux and decode loop over the whole video.
 double LibraryDecodeMsPerFrame(const std::string& path) {
-  AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0 ||
-      avformat_find_stream_info(input, nullptr) < 0)
-    Fail("cannot open " + path);
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) Fail("cannot open " + path);
+  const vexmora::TInputFormatPtr file(opened);
+  AVFormatContext* input = file.get();
+  if (avformat_find_stream_info(input, nullptr) < 0) Fail("cannot open " + path);
   const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const AVCodec* codec = avcodec_find_decoder(input->streams[video]->codecpar->codec_id);
-  std::unique_ptr<AVCodecContext, TDecoderFree> decoder(avcodec_alloc_context3(codec));
+  const vexmora::TCodecContextPtr decoder(avcodec_alloc_context3(codec));
   avcodec_parameters_to_context(decoder.get(), input->streams[video]->codecpar);
   if (avcodec_open2(decoder.get(), codec, nullptr) < 0) Fail("cannot open the decoder");
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const vexmora::TPacketPtr packetOwner(av_packet_alloc());
+  const vexmora::TFramePtr frameOwner(av_frame_alloc());
+  AVPacket* packet = packetOwner.get();
+  AVFrame* frame = frameOwner.get();
   int frames = 0;
   const auto receive = [&] {
     while (avcodec_receive_frame(decoder.get(), frame) >= 0) ++frames;
@@ -104,9 +104,6 @@ double LibraryDecodeMsPerFrame(const std::string& path) {
     avcodec_send_packet(decoder.get(), nullptr);
     receive();
   });
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avformat_close_input(&input);
   return total / std::max(frames, 1);
 }
 

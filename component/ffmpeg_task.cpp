@@ -19,7 +19,6 @@ TFFmpeg::~TFFmpeg() {
   for (auto& options : FInputOptions) options.reset();
   for (auto& options : FOutputOptions) options.reset();
   ReleaseFrameHookModules(FFirstHook);
-  avfilter_graph_free(&FDeinterlaceGraph);
 }
 
 TAVProbe& TFFmpeg::InputProbe(int index) {
@@ -55,10 +54,11 @@ void TFFmpeg::ApplyExtOptions(const std::string& text, int category) {
 }
 
 void TFFmpeg::CleanupTask() {
+  DetachInputProbes();
   TCustomFFmpeg::CleanupTask();
   ReleaseFrameHookModules(FFirstHook);
   FHookBuf.reset();
-  avfilter_graph_free(&FDeinterlaceGraph);
+  FDeinterlaceGraph.reset();
   ResetRGBConvertContext(FHookContext);
   ResetRGBConvertContext(FPostContext);
   {
@@ -67,6 +67,15 @@ void TFFmpeg::CleanupTask() {
   }
   FHookFrameNumber = 0;
   preview_last_time = 0;
+}
+
+// The engine closes its inputs at the end of a task; a probe attached to one
+// of them must not keep pointing at it.
+void TFFmpeg::DetachInputProbes() {
+  for (int i = 0; i < nb_input_files(); ++i) {
+    auto& probe = FAVProbes.at(static_cast<size_t>(i));
+    if (probe && probe->FileHandle() != nullptr && probe->FileHandle() == InputFile(i)) probe->CloseFile();
+  }
 }
 
 void TFFmpeg::OnPostHooksChanged(TPostHooks from, TPostHooks to) {
@@ -117,21 +126,22 @@ bool TFFmpeg::PreProcessVideoFrame(TAVInputStream& ist, AVFrame* picture) {
 // A frame-local deinterlacer (linear blend), so every picture comes out as
 // it goes in, without a delay.
 bool TFFmpeg::Deinterlace(const AVFrame* source, AVFrame* target) {
-  if (FDeinterlaceGraph == nullptr) {
-    FDeinterlaceGraph = avfilter_graph_alloc();
+  if (!FDeinterlaceGraph) {
+    FDeinterlaceGraph.reset(avfilter_graph_alloc());
+    AVFilterGraph* graph = FDeinterlaceGraph.get();
     const std::string arguments = "video_size=" + std::to_string(source->width) + "x" +
                                   std::to_string(source->height) + ":pix_fmt=" +
                                   std::to_string(source->format) + ":time_base=1/25:pixel_aspect=1/1";
     AVFilterContext* filter = nullptr;
     if (avfilter_graph_create_filter(&FDeinterlaceSource, avfilter_get_by_name("buffer"), "in",
-                                     arguments.c_str(), nullptr, FDeinterlaceGraph) < 0 ||
+                                     arguments.c_str(), nullptr, graph) < 0 ||
         avfilter_graph_create_filter(&filter, avfilter_get_by_name("pp"), "deinterlace", "lb", nullptr,
-                                     FDeinterlaceGraph) < 0 ||
+                                     graph) < 0 ||
         avfilter_graph_create_filter(&FDeinterlaceSink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                     nullptr, FDeinterlaceGraph) < 0 ||
+                                     nullptr, graph) < 0 ||
         avfilter_link(FDeinterlaceSource, 0, filter, 0) < 0 || avfilter_link(filter, 0, FDeinterlaceSink, 0) < 0 ||
-        avfilter_graph_config(FDeinterlaceGraph, nullptr) < 0) {
-      avfilter_graph_free(&FDeinterlaceGraph);
+        avfilter_graph_config(graph, nullptr) < 0) {
+      FDeinterlaceGraph.reset();
       return false;
     }
   }

@@ -83,6 +83,7 @@ class TFFmpeg : public TCustomFFmpeg {
   void CleanupTask() override;
 
  private:
+  void DetachInputProbes();
   bool RunCustomHook(AVFrame* picture, int64_t pts);
   bool Deinterlace(const AVFrame* source, AVFrame* target);
   bool WriteBack(AVFrame* picture);
@@ -98,7 +99,7 @@ class TFFmpeg : public TCustomFFmpeg {
   int64_t preview_last_time = 0;
   int64_t preview_cur_time = 0;
   TFrameHookList FFirstHook;
-  AVFilterGraph* FDeinterlaceGraph = nullptr;
+  TFilterGraphPtr FDeinterlaceGraph;
   AVFilterContext* FDeinterlaceSource = nullptr;
   AVFilterContext* FDeinterlaceSink = nullptr;
 };

@@ -10,20 +10,20 @@ namespace vexmora {
 
 namespace {
 
-struct TSampleBuffer {
-  uint8_t** Data = nullptr;
-  int Samples = 0;
-  ~TSampleBuffer() {
-    if (Data != nullptr) av_freep(&Data[0]);
-    av_freep(&Data);
-  }
-};
+// Sample planes in the encoder's format, or null when they cannot be had.
+TSampleArrayPtr NewSamples(const AVCodecContext* enc, int samples) {
+  uint8_t** planes = nullptr;
+  if (av_samples_alloc_array_and_samples(&planes, nullptr, enc->ch_layout.nb_channels, samples,
+                                         enc->sample_fmt, 0) < 0)
+    return nullptr;
+  return TSampleArrayPtr(planes);
+}
 
 bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
   return av_channel_layout_compare(&a, &b) == 0;
 }
 
-SwrContext* NewResampler(const AVCodecContext* enc, const AVFrame* decoded) {
+TSwrPtr NewResampler(const AVCodecContext* enc, const AVFrame* decoded) {
   SwrContext* resampler = nullptr;
   // The library takes the layouts through non-const pointers but only reads them.
   if (swr_alloc_set_opts2(&resampler, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt,
@@ -34,8 +34,9 @@ SwrContext* NewResampler(const AVCodecContext* enc, const AVFrame* decoded) {
   av_opt_set_int(resampler, "phase_shift", 10, 0);
   av_opt_set_int(resampler, "linear_interp", 0, 0);
   av_opt_set_double(resampler, "cutoff", 0.8, 0);
-  if (swr_init(resampler) < 0) swr_free(&resampler);
-  return resampler;
+  TSwrPtr owned(resampler);
+  if (swr_init(resampler) < 0) owned.reset();
+  return owned;
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
 
   // Clock control, in output samples.
   const double syncTime = static_cast<double>(ost.sync_ist->pts - T.Fstart_time) / 1000000.0;
-  const int64_t waiting = av_audio_fifo_size(ost.fifo);
+  const int64_t waiting = av_audio_fifo_size(ost.fifo.get());
   int64_t dropSamples = 0;
   int64_t silenceSamples = 0;
   if (T.Faudio_sync_method == 0) {
@@ -89,37 +90,34 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
         if (T.Fverbose >= 3)
           TFFLogger::Instance().Log(&T, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d",
                                     delta, compensation, outRate);
-        swr_set_compensation(ost.resample, compensation, outRate);
+        swr_set_compensation(ost.resample.get(), compensation, outRate);
       }
     }
   }
 
   // Conversion into the encoder's format.
-  TSampleBuffer converted;
+  TSampleArrayPtr converted;
   const uint8_t* const* samples = decoded->extended_data;
   int count = decoded->nb_samples;
   if (ost.resample != nullptr) {
-    const int capacity = swr_get_out_samples(ost.resample, decoded->nb_samples) + 16;
-    if (av_samples_alloc_array_and_samples(&converted.Data, nullptr, outChannels, capacity,
-                                           enc->sample_fmt, 0) < 0)
-      throw FFmpegException("Out of memory in do_audio_out");
-    count = swr_convert(ost.resample, converted.Data, capacity,
+    const int capacity = swr_get_out_samples(ost.resample.get(), decoded->nb_samples) + 16;
+    converted = NewSamples(enc, capacity);
+    if (!converted) throw FFmpegException("Out of memory in do_audio_out");
+    count = swr_convert(ost.resample.get(), converted.get(), capacity,
                         const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
     if (count < 0) {
       if (T.Fexit_on_error) throw FFmpegException("av_audio_convert() failed");
       TFFLogger::Instance().Log(&T, llError, "av_audio_convert() failed");
       return;
     }
-    samples = converted.Data;
+    samples = converted.get();
   }
 
   if (silenceSamples > 0) {
-    TSampleBuffer silence;
-    if (av_samples_alloc_array_and_samples(&silence.Data, nullptr, outChannels,
-                                           static_cast<int>(silenceSamples), enc->sample_fmt, 0) < 0)
-      throw FFmpegException("Out of memory in do_audio_out");
-    av_samples_set_silence(silence.Data, 0, static_cast<int>(silenceSamples), outChannels, enc->sample_fmt);
-    av_audio_fifo_write(ost.fifo, reinterpret_cast<void**>(silence.Data), static_cast<int>(silenceSamples));
+    TSampleArrayPtr silence = NewSamples(enc, static_cast<int>(silenceSamples));
+    if (!silence) throw FFmpegException("Out of memory in do_audio_out");
+    av_samples_set_silence(silence.get(), 0, static_cast<int>(silenceSamples), outChannels, enc->sample_fmt);
+    av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(silence.get()), static_cast<int>(silenceSamples));
   }
   int offset = 0;
   if (dropSamples > 0) {
@@ -131,7 +129,7 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
                              (av_sample_fmt_is_planar(enc->sample_fmt) ? 1 : outChannels);
   for (size_t p = 0; p < planes.size(); ++p)
     planes[p] = const_cast<uint8_t*>(samples[p]) + static_cast<ptrdiff_t>(offset) * bytesPerSample;
-  if (av_audio_fifo_write(ost.fifo, reinterpret_cast<void**>(planes.data()), count - offset) < count - offset)
+  if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(planes.data()), count - offset) < count - offset)
     throw FFmpegException("av_fifo_realloc2() failed");
   EncodeAudioFrames(ost, false);
 }
@@ -144,7 +142,7 @@ void TRun::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {
   const bool anySize = enc->frame_size <= 1 ||
                        (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
   for (;;) {
-    const int waiting = av_audio_fifo_size(ost.fifo);
+    const int waiting = av_audio_fifo_size(ost.fifo.get());
     if (waiting == 0) return;
     int take = anySize ? waiting : enc->frame_size;
     if (!anySize && waiting < enc->frame_size) {
@@ -160,7 +158,7 @@ void TRun::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {
     if (av_frame_get_buffer(frame.get(), 0) < 0) throw FFmpegException("frame_bytes invalid.");
     av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, enc->ch_layout.nb_channels,
                            enc->sample_fmt);
-    av_audio_fifo_read(ost.fifo, reinterpret_cast<void**>(frame->extended_data), take);
+    av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->extended_data), take);
     frame->pts = ost.sync_opts;
     if (avcodec_send_frame(enc, frame.get()) < 0) throw FFmpegException("Audio encoding failed");
     ost.sync_opts += frame->nb_samples;

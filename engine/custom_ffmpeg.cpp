@@ -47,8 +47,7 @@ void TCustomFFmpeg::CleanupTask() {
   FOptions.reset();
   CloseOutputs();
   CloseInputs();
-  if (Fvstats_file != nullptr) std::fclose(Fvstats_file);
-  Fvstats_file = nullptr;
+  Fvstats_file.reset();
   Fintra_matrix.reset();
   Finter_matrix.reset();
   Fvstats_filename.clear();

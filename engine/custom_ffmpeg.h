@@ -70,7 +70,7 @@ class TCustomFFmpeg : public TTaskSettings {
   bool Terminated() const { return FTerminated; }
   int nb_input_files() const { return Fnb_input_files; }
   int nb_output_files() const { return Fnb_output_files; }
-  AVFormatContext* InputFile(int index) const { return Finput_files.at(static_cast<size_t>(index)); }
+  AVFormatContext* InputFile(int index) const { return Finput_files.at(static_cast<size_t>(index)).get(); }
 
   TProgressEvent FOnProgress;
   TNotifyEvent FOnTerminate;
@@ -155,7 +155,7 @@ class TCustomFFmpeg : public TTaskSettings {
   int Fnb_output_files = 0;
 
   // Inputs and outputs of the task.
-  std::vector<AVFormatContext*> Finput_files;
+  std::vector<TInputFormatPtr> Finput_files;
   std::vector<int64_t> Finput_files_ts_offset;
   std::vector<std::vector<const AVCodec*>> Finput_codecs;  // forced decoders by file and stream
   std::vector<std::unique_ptr<TOutputContainer>> Foutput_containers;
@@ -169,8 +169,7 @@ class TCustomFFmpeg : public TTaskSettings {
   int Fnb_frames_drop = 0;
   bool FShowDupOrDrop = false;
   int64_t Ftimer_start = 0;
-  FILE* Fvstats_file = nullptr;
-  AVFilterGraph* Ffilt_graph_all = nullptr;
+  TFilePtr Fvstats_file;
 
  protected:
   // Called for every decoded picture before it is encoded (frame hooks);

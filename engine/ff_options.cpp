@@ -43,21 +43,14 @@ bool SetOption(void* object, const std::string& name, const std::string& value) 
 
 }  // namespace
 
-TFFOptions::TFFOptions(int swsFlags) {
+TFFOptions::TFFOptions(int swsFlags)
+    : FFormatTemplate(avformat_alloc_context()),
+      FScalerTemplate(sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, swsFlags,
+                                     nullptr, nullptr, nullptr)) {
   for (int i = 0; i < CodecTemplateCount; ++i) {
-    FCodecTemplates[i] = avcodec_alloc_context3(nullptr);
-    if (FCodecTemplates[i] != nullptr) FCodecTemplates[i]->codec_type = TemplateTypes[i];
+    FCodecTemplates[i].reset(avcodec_alloc_context3(nullptr));
+    if (FCodecTemplates[i]) FCodecTemplates[i]->codec_type = TemplateTypes[i];
   }
-  FFormatTemplate = avformat_alloc_context();
-  FScalerTemplate = sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
-                                   swsFlags, nullptr, nullptr, nullptr);
-}
-
-TFFOptions::~TFFOptions() {
-  for (auto& context : FCodecTemplates) avcodec_free_context(&context);
-  for (auto& context : FPrivateTemplates) avcodec_free_context(&context);
-  avformat_free_context(FFormatTemplate);
-  sws_freeContext(FScalerTemplate);
 }
 
 bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& value,
@@ -66,13 +59,13 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
 
   bool found = false;
   bool ok = SetOnCodecTemplates(name, value, found);
-  if (!found && FindOption(FFormatTemplate, name, 0) != nullptr) {
+  if (!found && FindOption(FFormatTemplate.get(), name, 0) != nullptr) {
     found = true;
-    ok = SetOption(FFormatTemplate, name, value);
+    ok = SetOption(FFormatTemplate.get(), name, value);
   }
-  if (!found && FindOption(FScalerTemplate, name, 0) != nullptr) {
+  if (!found && FindOption(FScalerTemplate.get(), name, 0) != nullptr) {
     found = true;
-    ok = SetOption(FScalerTemplate, name, value);
+    ok = SetOption(FScalerTemplate.get(), name, value);
   }
   const std::pair<AVMediaType, const std::string*> encoderTypes[] = {
       {AVMEDIA_TYPE_VIDEO, &encoders.Video},
@@ -89,7 +82,7 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
     const AVMediaType type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
                              : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
                                               : AVMEDIA_TYPE_SUBTITLE;
-    AVCodecContext* codecTemplate = FCodecTemplates[TemplateIndex(type)];
+    AVCodecContext* codecTemplate = FCodecTemplates[TemplateIndex(type)].get();
     const std::string rest = name.substr(1);
     if (FindOption(codecTemplate, rest, 0) != nullptr) {
       found = true;
@@ -106,9 +99,9 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
 bool TFFOptions::SetOnCodecTemplates(const std::string& name, const std::string& value,
                                      bool& found) {
   for (int i = 0; i < CodecTemplateCount; ++i) {
-    if (FindOption(FCodecTemplates[0], name, TemplateMasks[i]) == nullptr) continue;
+    if (FindOption(FCodecTemplates[0].get(), name, TemplateMasks[i]) == nullptr) continue;
     found = true;
-    if (!SetOption(FCodecTemplates[i], name, value)) return false;
+    if (!SetOption(FCodecTemplates[i].get(), name, value)) return false;
   }
   return true;
 }
@@ -132,24 +125,23 @@ AVCodecContext* TFFOptions::PrivateTemplate(AVMediaType type, const std::string&
   const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName.c_str());
   if (encoder == nullptr || encoder->type != type || encoder->priv_class == nullptr)
     return nullptr;
-  AVCodecContext*& privateTemplate = FPrivateTemplates[TemplateIndex(type)];
-  if (privateTemplate == nullptr || privateTemplate->codec != encoder) {
-    avcodec_free_context(&privateTemplate);
+  TUnlockedCodecContextPtr& privateTemplate = FPrivateTemplates[TemplateIndex(type)];
+  if (!privateTemplate || privateTemplate->codec != encoder) {
     std::erase_if(FPrivateOptions, [type](const TPrivateOption& option) { return option.Type == type; });
-    privateTemplate = avcodec_alloc_context3(encoder);
+    privateTemplate.reset(avcodec_alloc_context3(encoder));
   }
-  return privateTemplate;
+  return privateTemplate.get();
 }
 
 void* TFFOptions::TemplateFor(TOptionTarget target) const {
   switch (target) {
     case otInputContainer:
-    case otOutputContainer: return FFormatTemplate;
+    case otOutputContainer: return FFormatTemplate.get();
     case otVideoDecoder:
-    case otVideoEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)];
+    case otVideoEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)].get();
     case otAudioDecoder:
-    case otAudioEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_AUDIO)];
-    case otSubtitleEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_SUBTITLE)];
+    case otAudioEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_AUDIO)].get();
+    case otSubtitleEncoder: return FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_SUBTITLE)].get();
   }
   return nullptr;
 }
@@ -172,7 +164,7 @@ void TFFOptions::CollectPrivateOptions(const AVCodecContext* encoderContext,
                                        AVDictionary** options) const {
   if (encoderContext->codec == nullptr) return;
   const AVCodecContext* privateTemplate =
-      FPrivateTemplates[TemplateIndex(encoderContext->codec->type)];
+      FPrivateTemplates[TemplateIndex(encoderContext->codec->type)].get();
   if (privateTemplate == nullptr || privateTemplate->codec != encoderContext->codec) return;
   for (const TPrivateOption& option : FPrivateOptions) {
     if (option.Type != encoderContext->codec->type) continue;
@@ -184,13 +176,13 @@ void TFFOptions::CollectPrivateOptions(const AVCodecContext* encoderContext,
 
 int64_t TFFOptions::CodecOptionInt(bool audio, const std::string& name) const {
   int64_t value = 0;
-  av_opt_get_int(FCodecTemplates[TemplateIndex(audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO)],
+  av_opt_get_int(FCodecTemplates[TemplateIndex(audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO)].get(),
                  name.c_str(), 0, &value);
   return value;
 }
 
 bool TFFOptions::DebugRequested() const {
-  const AVCodecContext* video = FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)];
+  const AVCodecContext* video = FCodecTemplates[TemplateIndex(AVMEDIA_TYPE_VIDEO)].get();
   return (video != nullptr && video->debug != 0) ||
          (FFormatTemplate != nullptr && FFormatTemplate->debug != 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 
 namespace vexmora {
@@ -36,7 +37,6 @@ class TFFOptions {
   static constexpr int CodecTemplateCount = 5;  // video, audio, data, subtitle, attachment
 
   explicit TFFOptions(int swsFlags);
-  ~TFFOptions();
   TFFOptions(const TFFOptions&) = delete;
   TFFOptions& operator=(const TFFOptions&) = delete;
 
@@ -57,9 +57,9 @@ class TFFOptions {
 
   const std::vector<std::string>& opt_names() const { return FOptNames; }
   int opt_name_count() const { return static_cast<int>(FOptNames.size()); }
-  AVCodecContext* avcodec_opts(int typeIndex) const { return FCodecTemplates[typeIndex]; }
-  AVFormatContext* avformat_opts() const { return FFormatTemplate; }
-  SwsContext* sws_opts() const { return FScalerTemplate; }
+  AVCodecContext* avcodec_opts(int typeIndex) const { return FCodecTemplates[typeIndex].get(); }
+  AVFormatContext* avformat_opts() const { return FFormatTemplate.get(); }
+  SwsContext* sws_opts() const { return FScalerTemplate.get(); }
 
  private:
   struct TPrivateOption {
@@ -75,10 +75,10 @@ class TFFOptions {
 
   std::vector<std::string> FOptNames;
   std::vector<TPrivateOption> FPrivateOptions;
-  std::array<AVCodecContext*, CodecTemplateCount> FCodecTemplates{};
-  std::array<AVCodecContext*, CodecTemplateCount> FPrivateTemplates{};
-  AVFormatContext* FFormatTemplate = nullptr;
-  SwsContext* FScalerTemplate = nullptr;
+  std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FCodecTemplates;
+  std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FPrivateTemplates;
+  TOutputFormatPtr FFormatTemplate;
+  TSwsPtr FScalerTemplate;
 };
 
 }  // namespace vexmora

@@ -69,28 +69,28 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
     forcedFormat = av_find_input_format(Flast_asked_format.c_str());
     Flast_asked_format.clear();
   }
-  AVFormatContext* input = avformat_alloc_context();
-  if (input == nullptr) throw FFmpegException("avformat_alloc_context failed");
-  if (FOptions) FOptions->ApplyTo(input, otInputContainer);
-
   std::string error;
   const AVCodec* videoDecoder = FindDecoder(Fvideo_codec_name, AVMEDIA_TYPE_VIDEO, error);
   const AVCodec* audioDecoder = FindDecoder(Faudio_codec_name, AVMEDIA_TYPE_AUDIO, error);
   const AVCodec* subtitleDecoder = FindDecoder(Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE, error);
-  if (!error.empty()) {
-    avformat_free_context(input);
-    return FailInput(error);
-  }
-  if (videoDecoder != nullptr) input->video_codec_id = videoDecoder->id;
-  if (audioDecoder != nullptr) input->audio_codec_id = audioDecoder->id;
-  if (subtitleDecoder != nullptr) input->subtitle_codec_id = subtitleDecoder->id;
-  input->flags |= AVFMT_FLAG_NONBLOCK;
+  if (!error.empty()) return FailInput(error);
+
+  // OpenInputFile frees the context when it fails.
+  AVFormatContext* opening = avformat_alloc_context();
+  if (opening == nullptr) throw FFmpegException("avformat_alloc_context failed");
+  if (FOptions) FOptions->ApplyTo(opening, otInputContainer);
+  if (videoDecoder != nullptr) opening->video_codec_id = videoDecoder->id;
+  if (audioDecoder != nullptr) opening->audio_codec_id = audioDecoder->id;
+  if (subtitleDecoder != nullptr) opening->subtitle_codec_id = subtitleDecoder->id;
+  opening->flags |= AVFMT_FLAG_NONBLOCK;
 
   TDictionaryPtr parameters(FormatParameters(*this));
   AVDictionary* rawParameters = parameters.release();
-  const int opened = OpenInputFile(&input, NameToURL(fileName), forcedFormat, &rawParameters);
+  const int opened = OpenInputFile(&opening, NameToURL(fileName), forcedFormat, &rawParameters);
   parameters.reset(rawParameters);
   if (opened < 0) return FailInput(OpenErrorText(opened, fileName));
+  TInputFormatPtr file(opening);
+  AVFormatContext* input = file.get();
 
   if (Fopt_programid != 0)
     for (unsigned i = 0; i < input->nb_programs; ++i)
@@ -104,7 +104,6 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
   if (probed < 0 && Fverbose >= 0) {
     const std::string message = fileName + ": could not find codec parameters";
     TFFLogger::Instance().Log(this, llVerbose, message);
-    CloseInputFile(&input);
     return FailInput(message);
   }
 
@@ -167,7 +166,6 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
       case AVMEDIA_TYPE_ATTACHMENT:
         break;
       default:
-        CloseInputFile(&input);
         FailInput("invalid codec_type");
         throw FFmpegException("invalid codec_type");
     }
@@ -176,7 +174,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
   if (input->duration != AV_NOPTS_VALUE && input->duration > FTotalOutputDuration)
     FTotalOutputDuration = input->duration;
 
-  Finput_files.push_back(input);
+  Finput_files.push_back(std::move(file));
   Finput_codecs.push_back(std::move(forcedDecoders));
   Finput_files_ts_offset.push_back(Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp);
   if (Fverbose >= 0) av_dump_format(input, Fnb_input_files, fileName.c_str(), 0);
@@ -186,7 +184,6 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
 }
 
 void TCustomFFmpeg::CloseInputs() {
-  for (AVFormatContext*& input : Finput_files) CloseInputFile(&input);
   Finput_files.clear();
   Finput_codecs.clear();
   Finput_files_ts_offset.clear();

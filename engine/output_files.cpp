@@ -63,17 +63,6 @@ void SetLanguage(AVStream* stream, std::string& language) {
 
 }  // namespace
 
-TOutputStreamSetup::~TOutputStreamSetup() {
-  for (AVBSFContext*& context : bsf_contexts) av_bsf_free(&context);
-}
-
-TAVOutputStream::~TAVOutputStream() {
-  sws_freeContext(img_resample_ctx);
-  swr_free(&resample);
-  if (fifo != nullptr) av_audio_fifo_free(fifo);
-  if (logfile != nullptr) std::fclose(logfile);
-}
-
 const AVCodec* TCustomFFmpeg::FindEncoder(const std::string& name, AVMediaType type) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
   if (codec == nullptr) throw FFmpegException("Unknown encoder '" + name + "'");
@@ -84,7 +73,7 @@ const AVCodec* TCustomFFmpeg::FindEncoder(const std::string& name, AVMediaType t
 std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContainer& output) {
   auto setup = std::make_unique<TOutputStreamSetup>();
   try {
-    AVStream* stream = NewStream(output.ctx);
+    AVStream* stream = NewStream(output.ctx.get());
     setup->bitstream_filters = std::move(Fvideo_bitstream_filters);
     Fvideo_bitstream_filters.clear();
     const AVCodec* codec = nullptr;
@@ -170,7 +159,7 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContain
 std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewAudioStream(TOutputContainer& output) {
   auto setup = std::make_unique<TOutputStreamSetup>();
   try {
-    AVStream* stream = NewStream(output.ctx);
+    AVStream* stream = NewStream(output.ctx.get());
     setup->bitstream_filters = std::move(Faudio_bitstream_filters);
     Faudio_bitstream_filters.clear();
     const AVCodec* codec = nullptr;
@@ -226,7 +215,7 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewAudioStream(TOutputContain
 std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewSubtitleStream(TOutputContainer& output) {
   auto setup = std::make_unique<TOutputStreamSetup>();
   try {
-    AVStream* stream = NewStream(output.ctx);
+    AVStream* stream = NewStream(output.ctx.get());
     setup->bitstream_filters = std::move(Fsubtitle_bitstream_filters);
     Fsubtitle_bitstream_filters.clear();
     const AVCodec* codec = nullptr;
@@ -297,8 +286,10 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
 
   auto container = std::make_unique<TOutputContainer>();
   const char* forced = Flast_asked_format.empty() ? nullptr : Flast_asked_format.c_str();
-  const int allocated = avformat_alloc_output_context2(&container->ctx, nullptr, forced, fileName.c_str());
-  if (container->ctx == nullptr) {
+  AVFormatContext* allocatedContext = nullptr;
+  const int allocated = avformat_alloc_output_context2(&allocatedContext, nullptr, forced, fileName.c_str());
+  container->ctx.reset(allocatedContext);
+  if (!container->ctx) {
     if (allocated == AVERROR(ENOMEM)) throw FFmpegException("avformat_alloc_context failed");
     if (forced != nullptr)
       return FailOutput("Requested output format '" + Flast_asked_format +
@@ -307,14 +298,7 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
     return FailOutput("Unable to find a suitable output format for '" + fileName + "'", nullptr);
   }
   Flast_asked_format.clear();
-  AVFormatContext* output = container->ctx;
-  // Released with the container when anything below fails.
-  struct TReleaseOnFailure {
-    std::unique_ptr<TOutputContainer>& Container;
-    ~TReleaseOnFailure() {
-      if (Container) avformat_free_context(Container->ctx);
-    }
-  } releaseOnFailure{container};
+  AVFormatContext* output = container->ctx.get();
 
   bool video = false, audio = false, subtitle = false;
   DecideOutputStreams(output->oformat, AJoin, video, audio, subtitle);
@@ -379,7 +363,7 @@ void TCustomFFmpeg::AddNewOutputStream(AVMediaType type) {
 void TCustomFFmpeg::EnterJoinMode() {
   FJoinMode = true;
   int64_t total = 0;
-  for (AVFormatContext* input : Finput_files)
+  for (const TInputFormatPtr& input : Finput_files)
     if (input->duration != AV_NOPTS_VALUE) total += input->duration;
   FTotalOutputDuration = total == 0 ? -1 : total;
   TOutputContainer* shared = Foutput_files.back();
@@ -389,11 +373,10 @@ void TCustomFFmpeg::EnterJoinMode() {
 
 void TCustomFFmpeg::CloseOutputs() {
   for (auto& container : Foutput_containers) {
-    AVFormatContext* output = container->ctx;
+    AVFormatContext* output = container->ctx.get();
     const std::string fileName = output->url != nullptr ? URLToName(output->url) : "";
-    if (container->opened_file) CloseOutputFile(output);
     container->streams.clear();
-    avformat_free_context(output);
+    container->ctx.reset();
     if (container->opened_file && GetFileSize(fileName) == 0) std::remove(fileName.c_str());
   }
   Foutput_containers.clear();

@@ -7,7 +7,8 @@
 namespace vexmora {
 
 void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
-  for (AVBSFContext* filter : ost.setup->bsf_contexts) {
+  for (const TBitstreamFilterPtr& owned : ost.setup->bsf_contexts) {
+    AVBSFContext* filter = owned.get();
     int result = av_bsf_send_packet(filter, packet);
     if (result >= 0) result = av_bsf_receive_packet(filter, packet);
     if (result < 0) {
@@ -35,7 +36,7 @@ void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
     const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
     if (ost.last_pts == AV_NOPTS_VALUE || end > ost.last_pts) ost.last_pts = end;
   }
-  AVFormatContext* output = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx;
+  AVFormatContext* output = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx.get();
   const int written = av_interleaved_write_frame(output, packet);
   if (written < 0) throw FFmpegException(OpenErrorText(written, "av_interleaved_write_frame()"));
 }
@@ -50,7 +51,7 @@ void TRun::ReceiveAndWrite(TAVOutputStream& ost, bool audio) {
     (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
     if (audio) packet->flags |= AV_PKT_FLAG_KEY;
     if (!audio && ost.logfile != nullptr && ost.enc->stats_out != nullptr)
-      std::fputs(ost.enc->stats_out, ost.logfile);
+      std::fputs(ost.enc->stats_out, ost.logfile.get());
     if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);
     av_packet_rescale_ts(packet.get(), ost.enc->time_base, ost.st->time_base);
     packet->stream_index = ost.index;

@@ -29,7 +29,7 @@ int64_t CurrentSize(AVFormatContext* output) {
 }  // namespace
 
 void TRun::PrintReport(bool isLastReport, int fileIndex) {
-  const int64_t size = CurrentSize(T.Foutput_files[0]->ctx);
+  const int64_t size = CurrentSize(T.Foutput_files[0]->ctx.get());
   std::string line;
   int frameNumber = -1;
   int fps = -1;

@@ -33,15 +33,10 @@ TRun::TRun(TCustomFFmpeg& task) : T(task), FFrame(av_frame_alloc()), FFiltered(a
   T.FShowDupOrDrop = false;
 }
 
-TRun::~TRun() {
-  for (AVFilterGraph*& graph : FGraphs) avfilter_graph_free(&graph);
-  T.Ffilt_graph_all = nullptr;
-}
-
 void TRun::BuildInputTables() {
   int streamIndex = 0;
   for (int f = 0; f < T.Fnb_input_files; ++f) {
-    AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)];
+    AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)].get();
     FFiles.push_back({0, streamIndex, 0, static_cast<int>(input->nb_streams)});
     for (unsigned s = 0; s < input->nb_streams; ++s) {
       auto ist = std::make_unique<TAVInputStream>();
@@ -58,7 +53,7 @@ void TRun::BuildInputTables() {
 
 void TRun::CountOutputStreams() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
-    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
     if (output->nb_streams == 0) {
       av_dump_format(output, i, output->url, 1);
       throw FFmpegException("Output file #" + std::to_string(i) + " does not contain any stream");
@@ -111,7 +106,7 @@ TAVInputStream* TRun::FindSourceStream(const TAVOutputStream& ost, int outputEnt
   };
   if (T.Fopt_programid != 0) {
     for (int f = 0; f < T.Fnb_input_files; ++f) {
-      AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)];
+      AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)].get();
       for (unsigned p = 0; p < input->nb_programs; ++p) {
         const AVProgram* program = input->programs[p];
         if (program->id != T.Fopt_programid) continue;
@@ -252,11 +247,11 @@ void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
     int64_t flags = SWS_BICUBIC;
     av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
     T.Fsws_flags = static_cast<int>(flags);
-    ost.img_resample_ctx = sws_getContext(
+    ost.img_resample_ctx.reset(sws_getContext(
         ost.resample_width, ost.resample_height, static_cast<AVPixelFormat>(in->format),
         enc->width - ost.padleft - ost.padright, enc->height - ost.padtop - ost.padbottom,
-        enc->pix_fmt, T.Fsws_flags, nullptr, nullptr, nullptr);
-    if (ost.img_resample_ctx == nullptr) throw FFmpegException("Cannot get resampling context");
+        enc->pix_fmt, T.Fsws_flags, nullptr, nullptr, nullptr));
+    if (!ost.img_resample_ctx) throw FFmpegException("Cannot get resampling context");
     ost.original_height = in->height;
     ost.original_width = in->width;
     enc->bits_per_raw_sample = 0;
@@ -278,8 +273,8 @@ void TRun::PrepareTwoPass(TAVOutputStream& ost) {
   const std::string prefix = T.Fpass_logfilename_prefix.empty() ? "ffmpeg2pass" : T.Fpass_logfilename_prefix;
   const std::string name = (prefix + "-" + std::to_string(number) + ".log").substr(0, 1023);
   if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
-    ost.logfile = std::fopen(name.c_str(), "wb");
-    if (ost.logfile == nullptr)
+    ost.logfile.reset(std::fopen(name.c_str(), "wb"));
+    if (!ost.logfile)
       throw FFmpegException("Cannot write log file " + name + " for pass-1 encoding");
   } else {
     std::ifstream file(name, std::ios::binary);
@@ -349,8 +344,8 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   ost.st->time_base = enc->time_base;
   T.Fextra_size += enc->extradata_size;
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-    ost.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
-    if (ost.fifo == nullptr) throw FFmpegException("av_fifo_alloc fail");
+    ost.fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
+    if (!ost.fifo) throw FFmpegException("av_fifo_alloc fail");
   }
 }
 
@@ -363,7 +358,7 @@ void TRun::OpenEncoders() {
   if (T.FJoinMode)
     for (size_t i = static_cast<size_t>(FSegmentSize); i < FOst.size(); ++i) {
       FOst[i]->codec_id = FOst[i % static_cast<size_t>(FSegmentSize)]->codec_id;
-      FOst[i]->fifo = nullptr;
+      FOst[i]->fifo.reset();
     }
 }
 
@@ -407,9 +402,10 @@ void TRun::InitBitstreamFilters() {
     if (!setup.bsf_contexts.empty() || setup.bitstream_filters.empty()) continue;
     const AVCodecParameters* parameters = ost->st->codecpar;
     for (const AVBitStreamFilter* filter : setup.bitstream_filters) {
-      AVBSFContext* context = nullptr;
-      if (av_bsf_alloc(filter, &context) < 0) throw FFmpegException("av_bsf_alloc failed");
-      setup.bsf_contexts.push_back(context);
+      AVBSFContext* allocated = nullptr;
+      if (av_bsf_alloc(filter, &allocated) < 0) throw FFmpegException("av_bsf_alloc failed");
+      setup.bsf_contexts.emplace_back(allocated);
+      AVBSFContext* context = allocated;
       avcodec_parameters_copy(context->par_in, parameters);
       context->time_base_in = ost->st->time_base;
       if (av_bsf_init(context) < 0)
@@ -442,7 +438,7 @@ void TRun::ApplyMetadataMaps() {
 void TRun::WriteHeaders() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;
-    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
     if (avformat_write_header(output, nullptr) < 0)
       FailWithDescriptions("Could not write header for output file #" + std::to_string(i) +
                            " (incorrect codec parameters ?)");
@@ -452,7 +448,7 @@ void TRun::WriteHeaders() {
 void TRun::DumpOutputs() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;
-    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx;
+    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
     av_dump_format(output, i, output->url, 1);
   }
 }

@@ -9,10 +9,6 @@
 #include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 namespace vexmora {
 
 // One opened input file of a run.
@@ -48,14 +44,14 @@ struct TOutputStreamSetup {
   const AVCodec* forced = nullptr;  // encoder chosen by name
   bool copy = false;                // packets are copied, not encoded
   std::vector<const AVBitStreamFilter*> bitstream_filters;
-  std::vector<AVBSFContext*> bsf_contexts;  // made at run start
-  std::vector<char> stats_in;               // two-pass statistics input
-  ~TOutputStreamSetup();
+  std::vector<TBitstreamFilterPtr> bsf_contexts;  // made at run start
+  std::vector<char> stats_in;                     // two-pass statistics input
 };
 
 // An output container with the setups of its streams.
+// The streams' setups go before the container.
 struct TOutputContainer {
-  AVFormatContext* ctx = nullptr;
+  TOutputFormatPtr ctx;
   std::vector<std::unique_ptr<TOutputStreamSetup>> streams;
   bool opened_file = false;
 };
@@ -78,7 +74,7 @@ struct TAVOutputStream {
   // video
   int video_resample = 0;
   TFramePtr pict_tmp;
-  SwsContext* img_resample_ctx = nullptr;
+  TSwsPtr img_resample_ctx;
   int resample_height = 0, resample_width = 0, resample_pix_fmt = -1;
   int original_height = 0, original_width = 0;
   int video_crop = 0;
@@ -89,19 +85,15 @@ struct TAVOutputStream {
 
   // audio
   int audio_resample = 0;
-  SwrContext* resample = nullptr;
+  TSwrPtr resample;
   int reformat_pair = -6;
-  AVAudioFifo* fifo = nullptr;
+  TAudioFifoPtr fifo;
   int64_t fifo_next_pts = 0;  // encoder time of the first sample in the fifo
 
-  FILE* logfile = nullptr;
+  TFilePtr logfile;
   int codec_id = 0;
   int show_fps = 0;
 
-  TAVOutputStream() = default;
-  TAVOutputStream(const TAVOutputStream&) = delete;
-  TAVOutputStream& operator=(const TAVOutputStream&) = delete;
-  ~TAVOutputStream();
 };
 
 }  // namespace vexmora

@@ -46,7 +46,7 @@ void TRun::Transcode() {
     }
     if (ReachedLimits(outputMin, outputMax)) break;
 
-    AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)];
+    AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)].get();
     const int read = av_read_frame(input, packet.get());
     if (read == AVERROR(EAGAIN)) {
       FNoPacket[static_cast<size_t>(fileIndex)] = true;
@@ -218,7 +218,7 @@ void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
       if (packet.pts != AV_NOPTS_VALUE) packet.pts = std::llround(static_cast<double>(packet.pts) * scale);
     }
   }
-  AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)];
+  AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)].get();
   if (packet.dts == AV_NOPTS_VALUE || ist.next_pts == AV_NOPTS_VALUE ||
       (input->iformat->flags & AVFMT_TS_DISCONT) == 0 || T.Fcopy_ts)
     return;
@@ -245,7 +245,7 @@ void TRun::DrainDecoders() {
 void TRun::WriteTrailers() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;
-    av_write_trailer(T.Foutput_files[static_cast<size_t>(i)]->ctx);
+    av_write_trailer(T.Foutput_files[static_cast<size_t>(i)]->ctx.get());
   }
 }
 

@@ -18,7 +18,6 @@ namespace vexmora {
 class TRun {
  public:
   explicit TRun(TCustomFFmpeg& task);
-  ~TRun();
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
 
@@ -107,7 +106,7 @@ class TRun {
   TFramePtr FFiltered;
   std::vector<uint8_t> FSubtitleBuffer;
   std::array<int, 52> FQpHistogram{};
-  std::vector<AVFilterGraph*> FGraphs;  // one per filtered stream
+  std::vector<TFilterGraphPtr> FGraphs;  // one per filtered stream
 };
 
 }  // namespace vexmora

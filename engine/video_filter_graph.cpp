@@ -15,10 +15,9 @@ bool Link(AVFilterContext*& last, AVFilterContext* next) {
 }  // namespace
 
 bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
-  AVFilterGraph* graph = avfilter_graph_alloc();
+  FGraphs.emplace_back(avfilter_graph_alloc());
+  AVFilterGraph* graph = FGraphs.back().get();
   if (graph == nullptr) return false;
-  FGraphs.push_back(graph);
-  T.Ffilt_graph_all = graph;
   const AVCodecParameters* in = ist.st->codecpar;
   AVCodecContext* enc = ost.enc;
 
@@ -67,8 +66,9 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
       return false;
   }
 
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
+  TFilterInOutPtr outputs(avfilter_inout_alloc());
+  TFilterInOutPtr inputs(avfilter_inout_alloc());
+  if (!outputs || !inputs) return false;
   outputs->name = av_strdup("in");
   outputs->filter_ctx = last;
   outputs->pad_idx = 0;
@@ -78,9 +78,12 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
   const std::string scalerOptions = "sws_flags=" + std::to_string(swsFlags);
   av_freep(&graph->scale_sws_opts);
   graph->scale_sws_opts = av_strdup(scalerOptions.c_str());
-  const int parsed = avfilter_graph_parse_ptr(graph, T.Fvfilters.c_str(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&inputs);
-  avfilter_inout_free(&outputs);
+  // The parser takes what it links and leaves the rest to the owners.
+  AVFilterInOut* openInputs = inputs.release();
+  AVFilterInOut* openOutputs = outputs.release();
+  const int parsed = avfilter_graph_parse_ptr(graph, T.Fvfilters.c_str(), &openInputs, &openOutputs, nullptr);
+  inputs.reset(openInputs);
+  outputs.reset(openOutputs);
   if (parsed < 0 || avfilter_graph_config(graph, nullptr) < 0) return false;
 
   enc->width = av_buffersink_get_w(sink);

@@ -120,12 +120,11 @@ AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* 
     ost.resample_pix_fmt = picture->format;
     int64_t flags = T.Fsws_flags;
     av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
-    sws_freeContext(ost.img_resample_ctx);
-    ost.img_resample_ctx = sws_getContext(
+    ost.img_resample_ctx.reset(sws_getContext(
         ost.resample_width, ost.resample_height, static_cast<AVPixelFormat>(picture->format),
         enc->width - ost.padleft - ost.padright, enc->height - ost.padtop - ost.padbottom,
-        enc->pix_fmt, static_cast<int>(flags), nullptr, nullptr, nullptr);
-    if (ost.img_resample_ctx == nullptr) throw FFmpegException("Cannot get resampling context");
+        enc->pix_fmt, static_cast<int>(flags), nullptr, nullptr, nullptr));
+    if (!ost.img_resample_ctx) throw FFmpegException("Cannot get resampling context");
   }
 
   uint8_t* source[4];
@@ -155,7 +154,7 @@ AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* 
   int destinationLines[4];
   OffsetPlanes(target, ost.padtop, ost.padleft, destination, destinationLines);
   if (ost.video_resample) {
-    sws_scale(ost.img_resample_ctx, source, sourceLines, 0, ost.resample_height, destination,
+    sws_scale(ost.img_resample_ctx.get(), source, sourceLines, 0, ost.resample_height, destination,
               destinationLines);
   } else {
     av_image_copy(destination, destinationLines, const_cast<const uint8_t**>(source), sourceLines,
@@ -180,20 +179,21 @@ void TRun::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVF
 }
 
 void TRun::WriteVideoStats(TAVOutputStream& ost, int frameSize) {
-  if (T.Fvstats_file == nullptr) {
-    T.Fvstats_file = std::fopen(T.Fvstats_filename.c_str(), "w");
-    if (T.Fvstats_file == nullptr) throw FFmpegException("fopen fail: " + T.Fvstats_filename);
+  if (!T.Fvstats_file) {
+    T.Fvstats_file.reset(std::fopen(T.Fvstats_filename.c_str(), "w"));
+    if (!T.Fvstats_file) throw FFmpegException("fopen fail: " + T.Fvstats_filename);
   }
+  FILE* file = T.Fvstats_file.get();
   const AVCodecContext* enc = ost.enc;
   const double tb = av_q2d(enc->time_base);
   const double time = std::max(static_cast<double>(ost.sync_opts) * tb, 0.01);
-  std::fprintf(T.Fvstats_file, "frame= %5d q= %2.1f ", ost.frame_number,
+  std::fprintf(file, "frame= %5d q= %2.1f ", ost.frame_number,
                static_cast<double>(enc->global_quality) / FF_QP2LAMBDA);
-  std::fprintf(T.Fvstats_file, "f_size= %6d ", frameSize);
-  std::fprintf(T.Fvstats_file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+  std::fprintf(file, "f_size= %6d ", frameSize);
+  std::fprintf(file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                static_cast<double>(T.Fvideo_size) / 1024, time, frameSize * 8 / tb / 1000,
                static_cast<double>(T.Fvideo_size) * 8 / time / 1000);
-  std::fprintf(T.Fvstats_file, "type= %c\n", 'I');
+  std::fprintf(file, "type= %c\n", 'I');
 }
 
 }  // namespace vexmora

@@ -57,7 +57,7 @@ bool TAVProbe::IsStillImage() const {
 }
 
 void TAVProbe::CheckOwnHandle() {
-  if (FFileHandle == nullptr || FOwnHandle) return;
+  if (FFileHandle == nullptr || FOwnedFile) return;
   ReportMessage(llWarning, ReadOnlyText);
   throw AVProbeException(ReadOnlyText);
 }
@@ -180,7 +180,7 @@ bool TAVProbe::OpenDecoder(int AStreamIndex) {
            static_cast<int>(parameters->codec_id), AStreamIndex);
     return false;
   }
-  std::unique_ptr<AVCodecContext, TCodecContextFree> context(avcodec_alloc_context3(decoder));
+  TCodecContextPtr context(avcodec_alloc_context3(decoder));
   bool opened = context && avcodec_parameters_to_context(context.get(), parameters) >= 0;
   if (opened) {
     context->pkt_timebase = stream->time_base;
@@ -198,10 +198,7 @@ bool TAVProbe::OpenDecoder(int AStreamIndex) {
 }
 
 void TAVProbe::CloseDecoder() {
-  if (FCodec) {
-    TCodecLockGuard guard(CodecLock());
-    FCodec.reset();
-  }
+  FCodec.reset();
   FCodecStreamIndex = -1;
 }
 

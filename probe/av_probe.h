@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "medialib/av_owners.h"
 #include "medialib/rgb_convert.h"
 #include "platform/bitmap.h"
 #include "probe/custom_av_probe.h"
@@ -44,15 +45,6 @@ class TAVProbe : public TCustomAVProbe {
   int64_t Position();
 
  private:
-  struct TCodecContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-  };
-  struct TPacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-  };
-  struct TFrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-  };
   // The packet whose decoding gave the frame: its time stamps go into the record.
   struct TPacketStamp {
     int64_t DTS = AV_NOPTS_VALUE;
@@ -75,7 +67,7 @@ class TAVProbe : public TCustomAVProbe {
   int64_t ReaderPosition() const;
   bool SeekContainer(int64_t target, int64_t APTS, TSeekFlags ASeekFlags);
 
-  std::unique_ptr<AVCodecContext, TCodecContextFree> FCodec;
+  TCodecContextPtr FCodec;
   int FCodecStreamIndex = -1;  // the stream FCodec decodes
   TRGBConvertContext FRGBContext;
   int FSeekIndex = -1;
@@ -86,8 +78,8 @@ class TAVProbe : public TCustomAVProbe {
   int64_t FLastPTS = AV_NOPTS_VALUE;
   int64_t FLastPos = -1;
 
-  std::unique_ptr<AVPacket, TPacketFree> FPacket;
-  std::unique_ptr<AVFrame, TFrameFree> FFrame;
+  TPacketPtr FPacket;
+  TFramePtr FFrame;
   TPacketStamp FLastPacket;
 };
 

@@ -98,8 +98,8 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     ReportMessage(llError, OpenErrorText(opened, AFileName));
     return false;
   }
+  FOwnedFile.reset(container);
   FFileHandle = container;
-  FOwnHandle = true;
 
   int probed = 0;
   {
@@ -120,15 +120,13 @@ void TCustomAVProbe::SetFileHandle(AVFormatContext* AFileHandle) {
   CheckLibraries();
   CloseFile();
   FFileHandle = AFileHandle;
-  FOwnHandle = false;
   RefreshStreamInfo();
 }
 
 void TCustomAVProbe::CloseFile() {
   FForceFormat.clear();
-  if (FOwnHandle) CloseInputFile(&FFileHandle);
+  FOwnedFile.reset();
   FFileHandle = nullptr;
-  FOwnHandle = false;
   RefreshStreamInfo();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 #include "medialib/logger.h"
 #include "probe/probe_types.h"
@@ -78,8 +79,8 @@ class TCustomAVProbe {
   // Raises when a library of the probe's set is not loaded.
   static void CheckLibraries();
 
-  AVFormatContext* FFileHandle = nullptr;
-  bool FOwnHandle = false;
+  AVFormatContext* FFileHandle = nullptr;  // opened here or attached
+  TInputFormatPtr FOwnedFile;              // set when opened here
   std::string FLastErrMsg;
   std::string FForceFormat;
   int64_t FFileSize = -1;

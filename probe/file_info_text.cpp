@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "medialib/av_owners.h"
 #include "medialib/media_utils.h"
 #include "medialib/unicode_io.h"
 #include "probe/container_fields.h"
@@ -28,10 +29,6 @@ constexpr TID3Key ID3Keys[] = {
     {"TSOT", "titlesort"}, {"TYER", "year"},
 };
 
-struct TCodecContextFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-
 const AVDictionaryEntry* NextTag(const AVDictionary* metadata, const AVDictionaryEntry* previous) {
   return av_dict_get(metadata, "", previous, AV_DICT_IGNORE_SUFFIX);
 }
@@ -39,7 +36,7 @@ const AVDictionaryEntry* NextTag(const AVDictionary* metadata, const AVDictionar
 // The library's one-line description of the stream's codec, decoder side.
 std::string CodecLine(const AVStream* stream) {
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  std::unique_ptr<AVCodecContext, TCodecContextFree> context(avcodec_alloc_context3(decoder));
+  TUnlockedCodecContextPtr context(avcodec_alloc_context3(decoder));
   if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return {};
   char text[256] = {};
   avcodec_string(text, sizeof(text), context.get(), 0);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 #include "medialib/rgb_convert.h"
 
@@ -72,10 +73,6 @@ struct TSubtitleStreamInfo {
 // Numbered like the media library's picture types; other values are ptUnknown.
 enum TPictureType { ptUnknown, ptI, ptP, ptB, ptS, ptSI, ptSP, ptBI };
 
-struct TAVBufferFree {
-  void operator()(uint8_t* buffer) const { av_free(buffer); }
-};
-
 // The frame the probe decoded last, copied out of the decoder.
 struct TFrameInfo {
   AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
@@ -90,7 +87,7 @@ struct TFrameInfo {
   int64_t Position = -1;  // reader byte position when decoding of the frame began
   bool Ready = false;
   TPicturePlanes Picture;  // planes over Buffer
-  std::unique_ptr<uint8_t, TAVBufferFree> Buffer;
+  TAVMemoryPtr<uint8_t> Buffer;
   int32_t Size = 0;  // bytes allocated in Buffer
 };
 
