@@ -76,4 +76,10 @@ void TOutFileSetList::Delete(std::size_t index) {
   FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void TOutFileSetList::Exchange(std::size_t first, std::size_t second) {
+  CheckIndex(first, FItems.size());
+  CheckIndex(second, FItems.size());
+  std::swap(FItems[first], FItems[second]);
+}
+
 }  // namespace vexmora

@@ -108,6 +108,7 @@ class TOutFileSetList {
   // `index` may equal Count() (append).
   std::size_t Insert(std::size_t index, TOutFileSet entry);
   void Delete(std::size_t index);
+  void Exchange(std::size_t first, std::size_t second);
   void Clear() { FItems.clear(); }
 
  private:

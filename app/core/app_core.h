@@ -18,6 +18,7 @@
 
 #include "app/core/core_services.h"
 #include "app/core/list_row.h"
+#include "app/core/output_name_check.h"
 #include "app/core/temporary_lock.h"
 #include "component/ffmpeg_component.h"
 #include "platform/bitmap.h"
@@ -41,6 +42,18 @@ inline constexpr int ConversionProgressInterval = 1000;
 struct TAddResult {
   bool Added = false;
   std::string Reason;  // why not, for a front end that reports per file
+};
+
+// An edit of a row that may be refused; a refused edit changed nothing.
+struct TEditResult {
+  bool Done = false;
+  std::string Reason;  // why not
+};
+
+struct TRenameResult {
+  TNameProblem Problem = TNameProblem::None;
+  std::string Message;  // for the user; empty when renamed or nothing was typed
+  bool Renamed() const { return Problem == TNameProblem::None; }
 };
 
 class TAppCore {
@@ -126,8 +139,32 @@ class TAppCore {
   // Frees task `row` with its picture and parallel entries; the row and the
   // settings entry stay (edits re-create the task with InsertTaskToList).
   void RemoveTaskAt(int row);
-  // Renames a row's output (name with extension); for a file row also its entry.
-  void SetOutputName(int row, const std::string& name);
+
+  // List editing; nothing changes while busy.
+  bool CanMoveUp(int row) const;
+  bool CanMoveDown(int row) const;
+  // Moves a file row one place with its task, entry, names and temporary.
+  // False when it cannot move or its input cannot be opened any more.
+  bool MoveUp(int row);
+  bool MoveDown(int row);
+  // The extension a rename keeps: a file row's temporary's, the merge row's own.
+  std::string RenameExtension(int row) const;
+  // Renames with what the user typed (no extension). Empty text changes nothing.
+  TRenameResult RenameOutput(int row, const std::string& text);
+  // Renames a row's output to a full name (with extension) after the checks:
+  // no forbidden character or path, no file of that name in the folder, no
+  // other row using it. A file row's entry keeps the name for later
+  // compositions. A row's own current name is accepted as it is.
+  TRenameResult SetOutputName(int row, const std::string& name);
+  // An edit: entry `row` becomes `edited` (the option editor works on a copy)
+  // and its task is made again. When the input cannot be opened, or the
+  // engine refuses the options, the row, entry and task stay as they were and
+  // Reason says why (also given to ShowError when the engine refused).
+  TEditResult ApplyEntry(int row, const TOutFileSet& edited);
+  // Another profile for the given rows, each changed like an edit (a user's
+  // output name keeps its stem and takes the new extension); for the merge
+  // row the merged output takes the profile's extension. One result per row.
+  std::vector<TEditResult> ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile);
 
   // Temporaries and the rebuild after a run.
   // Deletes leftover temporary outputs directly in the output folder (not
@@ -176,6 +213,10 @@ class TAppCore {
   // The list.
   const std::string& ProfileCell(int32_t group, int32_t profile) const;
   TListRow MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const;
+  void ComposeEntryOptions(TOutFileSet& entry, const TCustomAVProbe& probe, TInputOptions& in,
+                           TComposedOutput& out);
+  bool MoveRow(int from, int to);
+  TEditResult ChangeMergeProfile(int32_t group, int32_t profile);
   int BuildTask(int at, const TInputOptions& in, TOutputOptions& out);
   void GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image);
   void InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,

@@ -7,6 +7,7 @@
 
 #include "app/core/app_core.h"
 #include "app/core/list_formats.h"
+#include "app/core/probe_closer.h"
 #include "medialib/media_utils.h"
 #include "profiles/language_texts.h"
 #include "profiles/profile_options.h"
@@ -25,18 +26,6 @@ std::string FolderWithSeparator(const std::string& path) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
-
-// Closes the probe when an add or rebuild step is over, however it ends.
-class TProbeCloser {
- public:
-  explicit TProbeCloser(TCustomAVProbe& probe) : FProbe(probe) {}
-  ~TProbeCloser() { FProbe.CloseFile(); }
-  TProbeCloser(const TProbeCloser&) = delete;
-  TProbeCloser& operator=(const TProbeCloser&) = delete;
-
- private:
-  TCustomAVProbe& FProbe;
-};
 
 }  // namespace
 
@@ -96,7 +85,11 @@ bool TAppCore::FileInList1(const std::string& path) const {
 }
 
 void TAppCore::ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out) {
-  TOutFileSet& entry = Entry(row);
+  ComposeEntryOptions(Entry(row), probe, in, out);
+}
+
+void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const TCustomAVProbe& probe, TInputOptions& in,
+                                   TComposedOutput& out) {
   const std::string& cell = ProfileCell(entry.cbxProfile1ItemIndex, entry.cbxProfile2ItemIndex);
   const TClipState clip = ClipStateOf(entry);
   in = ComposeInputOptions(entry.FileName, probe.ForceFormat(), clip);
@@ -242,14 +235,14 @@ int TAppCore::AddTaskToList(TInputOptions in, TComposedOutput composed) {
   // The merge row stays last and its totals include the new file.
   const bool wasMerging = !FileReLoading && FMergeOn;
   if (wasMerging) RemoveMergeRow();
-  if (!FileReLoading) FRows.push_back(MakeRow(in, out, probe));
+  if (!FileReLoading) {
+    FRows.push_back(MakeRow(in, out, probe));
+    FObserver->RowInserted(RowCount() - 1);
+  }
   InsertParallelEntries(FInFileList.size(), in.FileName, out, probe);
   GiveTaskOverlays(task, out, std::move(composed.Image));
   if (wasMerging && !AddMergeRow()) FMergeOn = false;
-  if (!FileReLoading) {
-    FObserver->RowsChanged();
-    FObserver->StateChanged();
-  }
+  if (!FileReLoading) FObserver->StateChanged();
   return task;
 }
 
@@ -265,7 +258,7 @@ bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput compo
   FRows[static_cast<std::size_t>(row)] = MakeRow(in, out, probe);
   InsertParallelEntries(static_cast<std::size_t>(row), in.FileName, out, probe);
   GiveTaskOverlays(task, out, std::move(composed.Image));
-  FObserver->RowsChanged();
+  FObserver->RowChanged(row);
   FObserver->StateChanged();
   return true;
 }
@@ -273,13 +266,13 @@ bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput compo
 // A row whose task is gone (or never came) leaves together with its entry.
 void TAppCore::DropFileRow(int row) {
   EraseRow(row);
-  FObserver->RowsChanged();
   FObserver->StateChanged();
 }
 
 void TAppCore::EraseRow(int row) {
   FEntries.Delete(static_cast<std::size_t>(row));
   FRows.erase(FRows.begin() + row);
+  FObserver->RowRemoved(row);
   AfterRowCountChange();
 }
 
@@ -308,7 +301,6 @@ void TAppCore::RemoveRows(std::vector<int> rows) {
     RemoveTaskAt(row);
     EraseRow(row);
   }
-  FObserver->RowsChanged();
   FObserver->StateChanged();
 }
 
@@ -324,14 +316,9 @@ void TAppCore::Clear() {
   FOutFileAorV.clear();
   FEntries.Clear();
   FRows.clear();
-  FObserver->RowsChanged();
+  FObserver->ListReset();
   FObserver->StateChanged();
 }
 
-void TAppCore::SetOutputName(int row, const std::string& name) {
-  FRows.at(static_cast<std::size_t>(row))[TListCell::OutputName] = name;
-  if (!IsMergeRow(row)) Entry(row).OutputFileName = name;
-  FObserver->RowChanged(row);
-}
 
 }  // namespace vexmora

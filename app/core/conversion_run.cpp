@@ -50,6 +50,7 @@ bool TAppCore::Start() {
 
 void TAppCore::StartConvertList() {
   for (TListRow& row : FRows) row[TListCell::ProgressText] = "0";
+  for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FConverting = true;
   FPaused = false;
   FRunOverReceived = false;
@@ -57,7 +58,6 @@ void TAppCore::StartConvertList() {
   FNoticesHandled = 0;
   FFinishedList.clear();
   FConverter.ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
-  FObserver->RowsChanged();
   FObserver->StateChanged();
   FConverter.Start(FThreadCount);
 }
@@ -114,13 +114,13 @@ void TAppCore::FinishRunWhenComplete() {
     Arm(FTimings.ReLoadList, &TAppCore::ReLoadListStep);
   else
     MergeFilesToOne(MergeSourceConverted);
-  FObserver->RowsChanged();
   FObserver->StateChanged();
 }
 
 void TAppCore::ResetTickCounters() {
   for (int row = 0; row < FileRowCount(); ++row) FRows[static_cast<std::size_t>(row)][TListCell::TickCount] = "0";
   if (FMergeOn && FMergeRowShown) FRows.back()[MergeTickCount] = "0";
+  for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
 }
 
 void TAppCore::Pause() {

@@ -53,10 +53,19 @@ class TAfterConversionActions {
 class TCoreObserver {
  public:
   virtual ~TCoreObserver() = default;
-  // Rows were added, removed or replaced.
-  virtual void RowsChanged() {}
-  // Cells of one row changed (progress, times, sizes).
+  // Row notices come right after each single change, in order, so a view
+  // that applies them one by one holds the core's rows at every notice and
+  // keeps its selection on the rows it had selected.
+  // A row now stands at `row`; the rows from there on moved down by one.
+  virtual void RowInserted(int /*row*/) {}
+  // The row at `row` is gone; the rows after it moved up by one.
+  virtual void RowRemoved(int /*row*/) {}
+  // Cells of one row changed (progress, times, sizes, names).
   virtual void RowChanged(int /*row*/) {}
+  // The row at `from` now stands at `to`; the rows between shifted by one.
+  virtual void RowMoved(int /*from*/, int /*to*/) {}
+  // Every row may have changed (the list was cleared).
+  virtual void ListReset() {}
   // Converting, merging, paused or the merge switch changed: re-evaluate the
   // commands.
   virtual void StateChanged() {}

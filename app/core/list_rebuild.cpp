@@ -75,6 +75,7 @@ bool TAppCore::ReAddFilesToList() {
     const std::string input = Entry(row).FileName;
     FEntries.Delete(static_cast<std::size_t>(row));
     FRows.erase(FRows.begin() + row);
+    FObserver->RowRemoved(row);
     FObserver->RowDropped(input, reason.empty() ? "cannot be opened" : reason);
     dropped = true;
   }
@@ -96,7 +97,7 @@ void TAppCore::ReLoadList() {
   if (ReAddFilesToList()) AfterRowCountChange();
   for (int row = 0; row < FileRowCount(); ++row)
     FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
-  FObserver->RowsChanged();
+  for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FObserver->StateChanged();
 }
 

@@ -84,6 +84,7 @@ bool TAppCore::AddMergeRow() {
     row[MergeTickCount] = "0";
     FRows.push_back(std::move(row));
     FMergeRowShown = true;
+    FObserver->RowInserted(RowCount() - 1);
     return true;
   } catch (const std::exception& error) {
     FLastErrMsg = error.what();
@@ -93,8 +94,10 @@ bool TAppCore::AddMergeRow() {
 }
 
 void TAppCore::RemoveMergeRow() {
-  if (FMergeRowShown) FRows.pop_back();
+  if (!FMergeRowShown) return;
+  FRows.pop_back();
   FMergeRowShown = false;
+  FObserver->RowRemoved(RowCount());
 }
 
 void TAppCore::SetMergeOn(bool on) {
@@ -102,7 +105,6 @@ void TAppCore::SetMergeOn(bool on) {
   if (on && (FileRowCount() < 2 || !AddMergeRow())) return;
   if (!on) RemoveMergeRow();
   FMergeOn = on;
-  FObserver->RowsChanged();
   FObserver->StateChanged();
 }
 
@@ -110,7 +112,6 @@ void TAppCore::SetMergeKind(int32_t kind) {
   if (Busy() || (kind != MergeOutputFiles && kind != MergeInputFiles)) return;
   FMergeKind = kind;
   UpdateMergeRow();
-  FObserver->RowsChanged();
   FObserver->StateChanged();
 }
 
@@ -122,6 +123,7 @@ void TAppCore::UpdateMergeRow() {
     FLastErrMsg = error.what();
   }
   FRows.back()[MergeTickCount] = "0";
+  FObserver->RowChanged(RowCount() - 1);
 }
 
 void TAppCore::AddFilesToListMerge(const std::string& path) {
@@ -199,7 +201,6 @@ void TAppCore::MergeRunOver() {
   ResetTickCounters();
   if (!FUserStopedAll && FMergeKind == MergeInputFiles) ArmAfterDoneAndNotice();
   if (FMergeOn && FMergeKind == MergeOutputFiles) Arm(FTimings.ReLoadList, &TAppCore::ReLoadListStep);
-  FObserver->RowsChanged();
   FObserver->StateChanged();
   CycleStepDone();
 }

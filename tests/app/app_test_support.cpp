@@ -20,8 +20,60 @@ void TRecordingObserver::SampleRunning() {
   MostRunning = std::max(MostRunning, running);
 }
 
-void TRecordingObserver::RowChanged(int /*row*/) {
+TRecordingObserver::TRecordingObserver(TAppCore& core) : FCore(core) { ListReset(); }
+
+void TRecordingObserver::RowInserted(int row) {
+  ASSERT_GE(row, 0);
+  ASSERT_LE(row, static_cast<int>(View.size()));
+  View.insert(View.begin() + row, TViewRow{{}, FNextMark++});
+  CopyRow(row);
+}
+
+void TRecordingObserver::RowRemoved(int row) {
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, static_cast<int>(View.size()));
+  View.erase(View.begin() + row);
+}
+
+void TRecordingObserver::RowChanged(int row) {
+  CopyRow(row);
   if (FCore.Converting()) SampleRunning();
+}
+
+void TRecordingObserver::RowMoved(int from, int to) {
+  ASSERT_GE(std::min(from, to), 0);
+  ASSERT_LT(std::max(from, to), static_cast<int>(View.size()));
+  TViewRow moved = View[static_cast<std::size_t>(from)];
+  View.erase(View.begin() + from);
+  View.insert(View.begin() + to, moved);
+}
+
+void TRecordingObserver::ListReset() {
+  ++Resets;
+  View.clear();
+  for (int row = 0; row < FCore.RowCount(); ++row) View.push_back({FCore.Row(row), FNextMark++});
+}
+
+void TRecordingObserver::CopyRow(int row) {
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, static_cast<int>(View.size()));
+  ASSERT_LT(row, FCore.RowCount());
+  View[static_cast<std::size_t>(row)].Cells = FCore.Row(row);
+}
+
+int TRecordingObserver::RowOfMark(int mark) const {
+  for (std::size_t row = 0; row < View.size(); ++row)
+    if (View[row].Mark == mark) return static_cast<int>(row);
+  return -1;
+}
+
+void TRecordingObserver::ExpectViewMatches() const {
+  ASSERT_EQ(static_cast<int>(View.size()), FCore.RowCount());
+  for (int row = 0; row < FCore.RowCount(); ++row) {
+    const TListRow& shown = View[static_cast<std::size_t>(row)].Cells;
+    EXPECT_EQ(shown.Caption, FCore.Row(row).Caption) << "row " << row;
+    EXPECT_EQ(shown.SubItems, FCore.Row(row).SubItems) << "row " << row;
+  }
 }
 
 void TRecordingObserver::TaskEnded(int row, const TTerminateInfo& info) {

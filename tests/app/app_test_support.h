@@ -18,12 +18,19 @@
 
 namespace vexmora::test {
 
-// Records what the core tells its view.
+// Records what the core tells its view, and keeps a copy of the rows the way
+// a view does: by applying each row notice as it comes. Every copied row
+// carries a mark, so a test can follow one row (a view's selection) through
+// moves, inserts and removals.
 class TRecordingObserver : public TCoreObserver {
  public:
-  explicit TRecordingObserver(TAppCore& core) : FCore(core) {}
+  explicit TRecordingObserver(TAppCore& core);
 
+  void RowInserted(int row) override;
+  void RowRemoved(int row) override;
   void RowChanged(int row) override;
+  void RowMoved(int from, int to) override;
+  void ListReset() override;
   void ShowError(const std::string& text) override { Errors.push_back(text); }
   void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
   void TaskEnded(int row, const TTerminateInfo& info) override;
@@ -44,10 +51,23 @@ class TRecordingObserver : public TCoreObserver {
   int CyclesOver = 0;
   int MostRunning = 0;  // tasks converting at once, seen at every progress report
 
+  struct TViewRow {
+    TListRow Cells;
+    int Mark = 0;
+  };
+  std::vector<TViewRow> View;
+  int Resets = 0;
+  // The view's row with this mark; -1 when it is gone.
+  int RowOfMark(int mark) const;
+  // Expects the view to show exactly the core's rows.
+  void ExpectViewMatches() const;
+
  private:
   void SampleRunning();
+  void CopyRow(int row);
 
   TAppCore& FCore;
+  int FNextMark = 1;
 };
 
 // Records the after-conversion actions instead of performing them.

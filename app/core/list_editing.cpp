@@ -1,0 +1,143 @@
+// Editing rows already in the list: moving, renaming, edits of the per-file
+// settings and profile changes. A refused change leaves the row as it was.
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "app/core/app_core.h"
+#include "app/core/merge_options.h"
+#include "app/core/probe_closer.h"
+#include "profiles/output_names.h"
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BusyReason = NameProblemText(TNameProblem::Busy, {});
+
+template <typename T>
+void SwapItems(std::vector<T>& items, int first, int second) {
+  std::swap(items.at(static_cast<std::size_t>(first)), items.at(static_cast<std::size_t>(second)));
+}
+
+}  // namespace
+
+bool TAppCore::CanMoveUp(int row) const { return !Busy() && row > 0 && row < FileRowCount(); }
+
+bool TAppCore::CanMoveDown(int row) const { return !Busy() && row >= 0 && row + 1 < FileRowCount(); }
+
+bool TAppCore::MoveUp(int row) { return CanMoveUp(row) && MoveRow(row, row - 1); }
+
+bool TAppCore::MoveDown(int row) { return CanMoveDown(row) && MoveRow(row, row + 1); }
+
+// The task moves with its row, so its temporary, overlay picture and names
+// stay exactly as they were.
+bool TAppCore::MoveRow(int from, int to) {
+  TAVProbe& probe = FConverter.AVProbe();
+  if (!probe.LoadFile(Entry(from).FileName)) return false;
+  probe.CloseFile();
+  FConverter.Exchange(from, to);
+  SwapItems(FTaskExtras, from, to);
+  FEntries.Exchange(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  SwapItems(FRows, from, to);
+  SwapItems(FInFileList, from, to);
+  SwapItems(FFolderList, from, to);
+  SwapItems(FOutFileList, from, to);
+  SwapItems(FOutFileAorV, from, to);
+  FObserver->RowMoved(from, to);
+  return true;
+}
+
+std::string TAppCore::RenameExtension(int row) const {
+  const TListRow& cells = Row(row);
+  return fs::path(cells[IsMergeRow(row) ? TListCell::OutputName : TListCell::TempName]).extension().string();
+}
+
+TRenameResult TAppCore::RenameOutput(int row, const std::string& text) {
+  if (text.empty()) return {TNameProblem::Empty, {}};
+  return SetOutputName(row, text + RenameExtension(row));
+}
+
+TRenameResult TAppCore::SetOutputName(int row, const std::string& name) {
+  if (Busy()) return {TNameProblem::Busy, NameProblemText(TNameProblem::Busy, name)};
+  TListRow& cells = FRows.at(static_cast<std::size_t>(row));
+  if (name == cells[TListCell::OutputName]) return {};
+  const std::string folder = IsMergeRow(row) ? FOutputFolder : OutFolder(row);
+  const TNameCheck check{folder, [&](const std::string& candidate) {
+                           for (int other = 0; other < RowCount(); ++other)
+                             if (other != row && Row(other)[TListCell::OutputName] == candidate) return true;
+                           return false;
+                         }};
+  const TNameProblem problem = CheckOutputName(name, check);
+  if (problem != TNameProblem::None) return {problem, NameProblemText(problem, name)};
+  cells[TListCell::OutputName] = name;
+  if (!IsMergeRow(row)) Entry(row).OutputFileName = name;
+  FObserver->RowChanged(row);
+  return {};
+}
+
+// The new task is built in front of the old one, so a refusal leaves the old
+// task, row and entry untouched.
+TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
+  if (Busy() || row < 0 || row >= FileRowCount()) return {false, BusyReason};
+  TAVProbe& probe = FConverter.AVProbe();
+  if (!probe.LoadFile(edited.FileName)) return {false, probe.LastErrMsg()};
+  const TProbeCloser closer(probe);
+  TOutFileSet entry = edited;
+  TInputOptions in;
+  TComposedOutput composed;
+  try {
+    ComposeEntryOptions(entry, probe, in, composed);
+  } catch (const std::exception& error) {
+    return {false, error.what()};
+  }
+  TOutputOptions& out = composed.Options;
+  if (BuildTask(row, in, out) < 0) return {false, FLastErrMsg};
+  TCustomAVProbe& taskProbe = FConverter.GetTask(row).InputProbe(0);
+  InsertParallelEntries(static_cast<std::size_t>(row), in.FileName, out, taskProbe);
+  GiveTaskOverlays(row, out, std::move(composed.Image));
+  RemoveTaskAt(row + 1);
+  Entry(row) = std::move(entry);
+  FRows[static_cast<std::size_t>(row)] = MakeRow(in, out, taskProbe);
+  FObserver->RowChanged(row);
+  UpdateMergeRow();
+  FObserver->StateChanged();
+  return {true, {}};
+}
+
+std::vector<TEditResult> TAppCore::ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile) {
+  std::vector<TEditResult> results;
+  for (const int row : rows) {
+    if (Busy() || row < 0 || row >= RowCount()) {
+      results.push_back({false, BusyReason});
+    } else if (IsMergeRow(row)) {
+      results.push_back(ChangeMergeProfile(group, profile));
+    } else {
+      TOutFileSet edited = Entry(row);
+      edited.cbxProfile1ItemIndex = group;
+      edited.cbxProfile2ItemIndex = profile;
+      results.push_back(ApplyEntry(row, edited));
+    }
+  }
+  return results;
+}
+
+// The merged output keeps its name and takes the profile's extension.
+TEditResult TAppCore::ChangeMergeProfile(int32_t group, int32_t profile) {
+  std::string ext;
+  try {
+    ext = ComposeMergeOutput(ProfileCell(group, profile)).Ext;
+  } catch (const std::exception& error) {
+    return {false, error.what()};
+  }
+  FMergeProfile1 = group;
+  FMergeProfile2 = profile;
+  TListRow& cells = FRows.back();
+  cells[TListCell::OutputName] = OutputNameStem(cells[TListCell::OutputName]) + ext;
+  UpdateMergeRow();
+  return {true, {}};
+}
+
+}  // namespace vexmora
