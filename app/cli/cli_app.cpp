@@ -5,7 +5,7 @@
 
 #include "app/cli/cli_conversion.h"
 #include "app/cli/profile_lookup.h"
-#include "app/cli/program_files.h"
+#include "app/core/program_files.h"
 #include "app/library_report.h"
 #include "medialib/loader.h"
 #include "probe/av_probe.h"
@@ -15,14 +15,13 @@ namespace vexmora {
 namespace {
 
 int ListProfiles() {
-  LoadProgramLanguage();
-  TProfileStore store;
-  std::string error;
-  if (!LoadProgramProfiles(store, error)) {
-    std::fprintf(stderr, "vexmora-cli: %s\n", error.c_str());
+  TProgramFiles files;
+  const TProgramStart start = files.Start(false);
+  if (!start.Ok) {
+    std::fprintf(stderr, "vexmora-cli: %s\n", start.Error.c_str());
     return ExitFailed;
   }
-  for (const TProfileName& name : ProfileNames(store)) std::printf("%s\n", name.Name.c_str());
+  for (const TProfileName& name : ProfileNames(files.Profiles())) std::printf("%s\n", name.Name.c_str());
   return ExitConverted;
 }
 

@@ -14,10 +14,10 @@
 
 #include "app/cli/cli_outcomes.h"
 #include "app/cli/profile_lookup.h"
-#include "app/cli/program_files.h"
 #include "app/core/app_core.h"
 #include "app/core/folder_scan.h"
 #include "app/core/plain_event_loop.h"
+#include "app/core/program_files.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {
@@ -126,11 +126,11 @@ bool RunToEnd(TPlainEventLoop& loop, TAppCore& core, const TCliObserver& observe
   return !stopped && !Interrupted.load();
 }
 
-void Configure(TAppCore& core, const TCliOptions& options, const TProgramSettings& settings,
+void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& program,
                const TProfileName& profile, const std::string& outputFolder) {
+  program.Configure(core);
   core.SetOutputFolder(outputFolder);
-  core.SetThreadCount(options.Threads > 0 ? options.Threads : settings.ThreadCount);
-  core.SetThreadPriority(settings.ThreadPriority);
+  if (options.Threads > 0) core.SetThreadCount(options.Threads);
   core.SetProfileSelection(profile.Group, profile.Profile);
   core.SetAfterConverterDone(acNoAction);  // the program ends after the run anyway
   core.SetTimings({std::chrono::milliseconds(100), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
@@ -147,15 +147,14 @@ void AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::st
 }  // namespace
 
 int RunConversion(const TCliOptions& options, int argc, char** argv) {
-  LoadProgramLanguage();
-  TProfileStore store;
-  std::string error;
-  if (!LoadProgramProfiles(store, error)) {
-    std::fprintf(stderr, "vexmora-cli: %s\n", error.c_str());
+  TProgramFiles program;
+  const TProgramStart start = program.Start(false);
+  if (!start.Ok) {
+    std::fprintf(stderr, "vexmora-cli: %s\n", start.Error.c_str());
     return ExitFailed;
   }
-  const TProgramSettings settings = ReadProgramSettingsFile();
-  const std::optional<TProfileName> profile = ChooseProfile(options, store, settings);
+  const TProgramSettings& settings = program.Settings();
+  const std::optional<TProfileName> profile = ChooseProfile(options, program.Profiles(), settings);
   if (!profile) return ExitUsage;
   const std::optional<std::string> outputFolder = PrepareOutputFolder(options, settings);
   if (!outputFolder) return ExitFailed;
@@ -167,13 +166,13 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
 
   const auto application = MakeGuiApplication(argc, argv);
   TPlainEventLoop loop;
-  TAppCore core(store.Table(), loop);
+  TAppCore core(program.Profiles().Table(), loop);
   if (!core.LoadLibraries()) {
     std::fprintf(stderr, "vexmora-cli: %s %s\n", LanguageTexts().Dialog.LoadLibErr.c_str(),
                  core.LastErrMsg().c_str());
     return ExitFailed;
   }
-  Configure(core, options, settings, *profile, *outputFolder);
+  Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
   TProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
   TCliObserver observer(core, display);

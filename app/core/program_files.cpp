@@ -1,0 +1,68 @@
+#include "app/core/program_files.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "app/core/app_core.h"
+#include "platform/program_folder.h"
+#include "profiles/language_texts.h"
+
+namespace vexmora {
+
+namespace fs = std::filesystem;
+
+TProgramFiles::TProgramFiles() : TProgramFiles(ProgramFolder()) {}
+
+TProgramFiles::TProgramFiles(std::string folder) : FFolder(std::move(folder)) {}
+
+std::string TProgramFiles::SettingsFile() const { return (fs::path(FFolder) / SettingsFileName).string(); }
+
+std::string TProgramFiles::ProfileFile() const { return (fs::path(FFolder) / ProfileFileName).string(); }
+
+TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
+  LanguageTexts() = LoadLanguageTexts((fs::path(FFolder) / LanguageFileName).string());
+  FEnvironment = CurrentSettingsEnvironment();
+  FEnvironment.OutPutDir = LanguageTexts().Main.OutPutDir;
+  FEnvironment.SnapshotDir = LanguageTexts().Main.SnapshotDir;
+  EnsureSettingsFile(SettingsFile());
+  FSettings = ReadProgramSettings(SettingsFile(), FEnvironment);
+  if (createDefaultFolders) CreateDefaultFolders(FEnvironment);
+
+  TProgramStart start;
+  const std::string file = ProfileFile();
+  try {
+    FProfiles.Load(file);
+  } catch (const std::exception& failure) {
+    start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + ": " + failure.what() + ")";
+    return start;
+  }
+  if (FProfiles.LoadedProfiles().empty()) {
+    start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + " holds no profile)";
+    return start;
+  }
+  start.Ok = true;
+  return start;
+}
+
+void TProgramFiles::Configure(TAppCore& core) const {
+  core.SetOutputFolder(FSettings.VideoOPP);
+  core.SetThreadCount(FSettings.ThreadCount);
+  core.SetThreadPriority(FSettings.ThreadPriority);
+  core.SetAfterConverterDone(FSettings.AfterDone);
+  if (!FProfiles.Table().Cell(FSettings.profile1, FSettings.profile2).empty())
+    core.SetProfileSelection(FSettings.profile1, FSettings.profile2);
+}
+
+void TProgramFiles::SaveOutputFolder(const std::string& folder) {
+  FSettings.VideoOPP = folder;
+  WriteSettingString(SettingsFile(), settings_key::VideoOPP, folder);
+}
+
+void TProgramFiles::SaveProfileSelection(int32_t group, int32_t profile) {
+  FSettings.profile1 = group;
+  FSettings.profile2 = profile;
+  WriteSettingInteger(SettingsFile(), settings_key::Profile1, group);
+  WriteSettingInteger(SettingsFile(), settings_key::Profile2, profile);
+}
+
+}  // namespace vexmora

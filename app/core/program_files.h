@@ -1,0 +1,64 @@
+#pragma once
+
+// The program's own files at start and as settings change: the language
+// texts, the settings file, the default folders and the profiles, read in the
+// order the main window starts with, and the settings keys written back at
+// once when they change. Shared by the window and the command-line program.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profiles/profile_store.h"
+#include "profiles/program_settings.h"
+
+namespace vexmora {
+
+class TAppCore;
+
+struct TProgramStart {
+  bool Ok = false;
+  // Why the program cannot go on: the profile file could not be read.
+  std::string Error;
+};
+
+class TProgramFiles {
+ public:
+  // `folder` is the program folder; the default is this process's.
+  TProgramFiles();
+  explicit TProgramFiles(std::string folder);
+  TProgramFiles(const TProgramFiles&) = delete;  // the store's lists point at its table
+  TProgramFiles& operator=(const TProgramFiles&) = delete;
+
+  // In start-up order: the language file into the program-wide texts, the
+  // settings file (created when missing), the default output and snapshot
+  // folders named by the language texts Main/OutPutDir and Main/SnapshotDir
+  // (created with their parents when `createDefaultFolders`), then the
+  // profiles.
+  TProgramStart Start(bool createDefaultFolders);
+
+  const std::string& Folder() const { return FFolder; }
+  std::string SettingsFile() const;
+  std::string ProfileFile() const;
+  const TProgramSettings& Settings() const { return FSettings; }
+  const TSettingsEnvironment& Environment() const { return FEnvironment; }
+  TProfileStore& Profiles() { return FProfiles; }
+  const TProfileStore& Profiles() const { return FProfiles; }
+
+  // Gives a core the settings' output folder, thread count and priority,
+  // after-conversion action and, when it names a profile, the saved profile
+  // selection.
+  void Configure(TAppCore& core) const;
+
+  // Written to the settings file at once.
+  void SaveOutputFolder(const std::string& folder);                // VideoOPP
+  void SaveProfileSelection(int32_t group, int32_t profile);       // profile1, profile2
+
+ private:
+  std::string FFolder;
+  TSettingsEnvironment FEnvironment;
+  TProgramSettings FSettings;
+  TProfileStore FProfiles;
+};
+
+}  // namespace vexmora
