@@ -92,6 +92,12 @@ std::optional<std::string> PrepareOutputFolder(const TCliOptions& options, const
   return folder.lexically_normal().string();
 }
 
+// "clip.flv: warning: text"; lines about no file carry the program's name.
+std::string LogLineText(const TLogLine& line) {
+  const char* kind = line.Level <= llError ? "error" : line.Level == llWarning ? "warning" : "info";
+  return (line.File.empty() ? std::string("vexmora-cli") : line.File) + ": " + kind + ": " + line.Text;
+}
+
 void ApplyMerge(const TCliOptions& options, TAppCore& core) {
   if (options.Merge == TCliMerge::None) return;
   if (core.FileRowCount() < 2) {
@@ -166,7 +172,11 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
 
   const auto application = MakeGuiApplication(argc, argv);
   TPlainEventLoop loop;
+  TProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
+  TLogSink logSink(loop);  // outlives the core, whose workers log into it
+  logSink.SetOnLine([&display](const TLogLine& line) { display.Message(LogLineText(line)); });
   TAppCore core(program.Profiles().Table(), loop);
+  core.SetLogSink(&logSink);
   if (!core.LoadLibraries()) {
     std::fprintf(stderr, "vexmora-cli: %s %s\n", LanguageTexts().Dialog.LoadLibErr.c_str(),
                  core.LastErrMsg().c_str());
@@ -174,7 +184,6 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   }
   Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
-  TProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
   TCliObserver observer(core, display);
   core.SetObserver(&observer);
   InstallInterruptHandler();
@@ -189,6 +198,8 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
     completed = RunToEnd(loop, core, observer);
     if (core.MergeOn() && core.MergeKind() == MergeInputFiles) observer.ApplyInputMerge();
   }
+  logSink.Flush();
+  loop.ProcessOnce(std::chrono::milliseconds(0));
   display.Close();
   const bool everyFile = ReportOutcomes(stdout, observer);
   core.SetObserver(nullptr);

@@ -36,6 +36,14 @@ void TProgressDisplay::Done(int row) {
   if (FTerminal && FLines.erase(row) > 0) Redraw();
 }
 
+void TProgressDisplay::Message(const std::string& line) {
+  if (FTerminal && FDrawn > 0) std::fprintf(FStream, "\x1b[%dA\r\x1b[J", FDrawn);
+  std::fprintf(FStream, "%s\n", line.c_str());
+  FDrawn = 0;
+  if (FTerminal) Redraw();
+  std::fflush(FStream);
+}
+
 void TProgressDisplay::Close() {
   if (!FTerminal) return;
   FLines.clear();

@@ -20,6 +20,8 @@ class TProgressDisplay {
   void Show(int row, const std::string& line);
   // The row is no longer running.
   void Done(int row);
+  // A message line; on a terminal it goes above the block of running files.
+  void Message(const std::string& line);
   // Removes the block from a terminal, before the results are printed.
   void Close();
 

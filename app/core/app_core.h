@@ -18,6 +18,7 @@
 
 #include "app/core/core_services.h"
 #include "app/core/list_row.h"
+#include "app/core/log_sink.h"
 #include "app/core/output_name_check.h"
 #include "app/core/temporary_lock.h"
 #include "component/ffmpeg_component.h"
@@ -68,6 +69,9 @@ class TAppCore {
   void SetObserver(TCoreObserver* observer) { FObserver = observer ? observer : &FNoObserver; }
   void SetAfterConversionActions(TAfterConversionActions* actions) { FActions = actions; }
   void SetTimings(const TRunTimings& timings) { FTimings = timings; }
+  // Names the file of every task's messages in the sink (may be null); the
+  // sink must outlive the core.
+  void SetLogSink(TLogSink* sink) { FLogSink = sink; }
 
   // Wizard mode: asked for every new entry before its task is made; false
   // discards the file. The probe holds the opened input.
@@ -218,6 +222,8 @@ class TAppCore {
   bool MoveRow(int from, int to);
   TEditResult ChangeMergeProfile(int32_t group, int32_t profile);
   int BuildTask(int at, const TInputOptions& in, TOutputOptions& out);
+  void NameInLog(const TFFmpeg& task, const std::string& file);
+  void ForgetInLog(const TFFmpeg& task);
   void GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image);
   void InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,
                              TCustomAVProbe& probe);
@@ -258,6 +264,7 @@ class TAppCore {
   TCoreObserver FNoObserver;
   TCoreObserver* FObserver = &FNoObserver;
   TAfterConversionActions* FActions = nullptr;
+  TLogSink* FLogSink = nullptr;
   TRunTimings FTimings;
   std::string FLastErrMsg;
 

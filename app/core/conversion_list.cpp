@@ -103,6 +103,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& path) {
     result.Reason = "files cannot be added while converting";
     return result;
   }
+  const TLogSink::TFileScope logScope(FLogSink, path);
   TAVProbe& probe = FConverter.AVProbe();
   if (!probe.LoadFile(path)) {
     FAddErrors.push_back(path);
@@ -149,6 +150,7 @@ int TAppCore::BuildTask(int at, const TInputOptions& in, TOutputOptions& out) {
     failure = "Cannot convert, error: " + FConverter.LastErrMsg();
     FConverter.RemoveTask(task);
   } else {
+    NameInLog(FConverter.GetTask(task), in.FileName);
     return task;
   }
   FLastErrMsg = failure;
@@ -286,7 +288,16 @@ void TAppCore::AfterRowCountChange() {
   }
 }
 
+void TAppCore::NameInLog(const TFFmpeg& task, const std::string& file) {
+  if (FLogSink != nullptr) FLogSink->Attribute(static_cast<const TCustomFFmpeg*>(&task), file);
+}
+
+void TAppCore::ForgetInLog(const TFFmpeg& task) {
+  if (FLogSink != nullptr) FLogSink->Forget(static_cast<const TCustomFFmpeg*>(&task));
+}
+
 void TAppCore::RemoveTaskAt(int row) {
+  ForgetInLog(FConverter.GetTask(row));
   FConverter.RemoveTask(row);  // before its picture: the task points at it
   FTaskExtras.erase(FTaskExtras.begin() + row);
   EraseParallelEntries(static_cast<std::size_t>(row));
@@ -308,6 +319,7 @@ void TAppCore::Clear() {
   if (Busy()) return;
   RemoveMergeRow();
   FMergeOn = false;
+  for (int task = 0; task < FConverter.TasksCount(); ++task) ForgetInLog(FConverter.GetTask(task));
   FConverter.ClearTasks();
   FTaskExtras.clear();
   FInFileList.clear();

@@ -82,6 +82,7 @@ TRenameResult TAppCore::SetOutputName(int row, const std::string& name) {
 // task, row and entry untouched.
 TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
   if (Busy() || row < 0 || row >= FileRowCount()) return {false, BusyReason};
+  const TLogSink::TFileScope logScope(FLogSink, edited.FileName);
   TAVProbe& probe = FConverter.AVProbe();
   if (!probe.LoadFile(edited.FileName)) return {false, probe.LastErrMsg()};
   const TProbeCloser closer(probe);

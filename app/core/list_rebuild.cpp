@@ -54,6 +54,7 @@ bool TAppCore::ReAddFilesToList() {
   FileReLoading = true;
   TAVProbe& probe = FConverter.AVProbe();
   for (int row = 0; row < FileRowCount();) {
+    const TLogSink::TFileScope logScope(FLogSink, Entry(row).FileName);
     std::string reason;
     if (!probe.LoadFile(Entry(row).FileName)) {
       reason = probe.LastErrMsg();
@@ -84,6 +85,7 @@ bool TAppCore::ReAddFilesToList() {
 }
 
 void TAppCore::ReLoadList() {
+  for (int task = 0; task < FConverter.TasksCount(); ++task) ForgetInLog(FConverter.GetTask(task));
   FConverter.ClearTasks();
   FTaskExtras.clear();
   for (int row = 0; row < FileRowCount(); ++row) {

@@ -128,6 +128,7 @@ void TAppCore::UpdateMergeRow() {
 
 void TAppCore::AddFilesToListMerge(const std::string& path) {
   if (!FMerger.AVLibLoaded() && !FMerger.LoadAVLib("")) return;
+  const TLogSink::TFileScope logScope(FLogSink, path);
   TInputOptions in;
   InitInputOptions(in);
   in.FileName = path;
@@ -140,6 +141,7 @@ void TAppCore::AddFilesToListMerge(const std::string& path) {
 
 bool TAppCore::MergeFilesToOne(int source) {
   if (FMerging || !FMergeOn || !FMergeRowShown) return false;
+  for (int task = 0; task < FMerger.TasksCount(); ++task) ForgetInLog(FMerger.GetTask(task));
   FMerger.ClearTasks();
   for (int row = 0; row < FileRowCount(); ++row) {
     if (source == MergeSourceInputs)
@@ -157,6 +159,7 @@ bool TAppCore::MergeFilesToOne(int source) {
   } catch (const std::exception& error) {
     FLastErrMsg = error.what();
   }
+  if (FMerger.TasksCount() > 0) NameInLog(FMerger.GetTask(0), MergeOutputFile());
   FObserver->StateChanged();
   if (!ready) {
     // Nothing will run; end the merge as a failed one, so a kind "outputs"
