@@ -39,28 +39,91 @@ TSwrPtr NewResampler(const AVCodecContext* enc, const AVFrame* decoded) {
   return owned;
 }
 
+uint64_t ChannelMask(const AVChannelLayout& layout) {
+  return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+}
+
+bool SameDecodedFormat(const TAVOutputStream& ost, const AVFrame* decoded) {
+  return ost.decoded_sample_rate == decoded->sample_rate && ost.decoded_sample_fmt == decoded->format &&
+         ost.decoded_channels == decoded->ch_layout.nb_channels &&
+         ost.decoded_channel_mask == ChannelMask(decoded->ch_layout);
+}
+
+void WriteToFifo(TAVOutputStream& ost, uint8_t* const* planes, int count) {
+  if (count > 0 && av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)),
+                                       count) < count)
+    throw FFmpegException("av_fifo_realloc2() failed");
+}
+
 }  // namespace
+
+// Samples through the converter into the encoder's format; with no input,
+// what the converter still holds. Null (with `count` 0) when nothing came out.
+TSampleArrayPtr TRun::ConvertSamples(TAVOutputStream& ost, const uint8_t* const* input, int inputCount,
+                                     int& count) {
+  count = 0;
+  const int capacity = swr_get_out_samples(ost.resample.get(), inputCount) + 16;
+  TSampleArrayPtr converted = NewSamples(ost.enc, capacity);
+  if (!converted) throw FFmpegException("Out of memory in do_audio_out");
+  const int result = swr_convert(ost.resample.get(), converted.get(), capacity,
+                                 const_cast<const uint8_t**>(input), inputCount);
+  if (result < 0) {
+    if (T.Fexit_on_error) throw FFmpegException("av_audio_convert() failed");
+    TFFLogger::Instance().Log(&T, llError, "av_audio_convert() failed");
+    return nullptr;
+  }
+  count = result;
+  return converted;
+}
+
+// Makes the resampler or sample-format converter for the decoded format. A
+// stream may change its format in the middle (channels, sample rate); the
+// converter made for the old format is then emptied into the queue and
+// replaced.
+void TRun::SetUpAudioConversion(TAVOutputStream& ost, const TAVInputStream& ist, const AVFrame* decoded) {
+  if (SameDecodedFormat(ost, decoded)) return;
+  AVCodecContext* enc = ost.enc;
+  const bool changed = ost.decoded_sample_fmt >= 0;
+  if (changed) {
+    TFFLogger::Instance().Log(&T, llInfo, "Input Stream #%d.%d audio format changed to %d Hz, %d channels, %s",
+                              ist.file_index, ist.index, decoded->sample_rate, decoded->ch_layout.nb_channels,
+                              av_get_sample_fmt_name(static_cast<AVSampleFormat>(decoded->format)));
+    if (ost.resample != nullptr) {
+      int count = 0;
+      TSampleArrayPtr rest = ConvertSamples(ost, nullptr, 0, count);
+      if (rest) WriteToFifo(ost, rest.get(), count);
+    }
+    ost.resample.reset();
+  }
+  ost.decoded_sample_rate = decoded->sample_rate;
+  ost.decoded_sample_fmt = decoded->format;
+  ost.decoded_channels = decoded->ch_layout.nb_channels;
+  ost.decoded_channel_mask = ChannelMask(decoded->ch_layout);
+
+  const int outChannels = enc->ch_layout.nb_channels;
+  ost.audio_resample = decoded->sample_rate != enc->sample_rate || T.Faudio_sync_method > 1 ||
+                       decoded->ch_layout.nb_channels != outChannels;
+  const bool convert = ost.audio_resample || decoded->format != enc->sample_fmt ||
+                       !SameLayout(decoded->ch_layout, enc->ch_layout);
+  if (!convert) return;
+  ost.resample = NewResampler(enc, decoded);
+  if (ost.resample == nullptr) {
+    if (ost.audio_resample)
+      throw FFmpegException("Can not resample " + std::to_string(decoded->ch_layout.nb_channels) + " channels @ " +
+                            std::to_string(decoded->sample_rate) + " Hz to " + std::to_string(outChannels) +
+                            " channels @ " + std::to_string(enc->sample_rate) + " Hz");
+    throw FFmpegException(std::string("Cannot convert ") +
+                          av_get_sample_fmt_name(static_cast<AVSampleFormat>(decoded->format)) +
+                          " sample format to " + av_get_sample_fmt_name(enc->sample_fmt) + " sample format");
+  }
+  ost.reformat_pair = enc->sample_fmt + 5 * decoded->format;
+}
 
 void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded) {
   AVCodecContext* enc = ost.enc;
   const int outChannels = enc->ch_layout.nb_channels;
   const int outRate = enc->sample_rate;
-  if (decoded->ch_layout.nb_channels != outChannels) ost.audio_resample = 1;
-  const bool convert = ost.audio_resample || decoded->format != enc->sample_fmt ||
-                       !SameLayout(decoded->ch_layout, enc->ch_layout);
-  if (convert && ost.resample == nullptr) {
-    ost.resample = NewResampler(enc, decoded);
-    if (ost.resample == nullptr) {
-      if (ost.audio_resample)
-        throw FFmpegException("Can not resample " + std::to_string(decoded->ch_layout.nb_channels) +
-                              " channels @ " + std::to_string(decoded->sample_rate) + " Hz to " +
-                              std::to_string(outChannels) + " channels @ " + std::to_string(outRate) + " Hz");
-      throw FFmpegException(std::string("Cannot convert ") +
-                            av_get_sample_fmt_name(static_cast<AVSampleFormat>(decoded->format)) +
-                            " sample format to " + av_get_sample_fmt_name(enc->sample_fmt) + " sample format");
-    }
-    ost.reformat_pair = enc->sample_fmt + 5 * decoded->format;
-  }
+  SetUpAudioConversion(ost, ist, decoded);
 
   // Clock control, in output samples.
   const double syncTime = static_cast<double>(ost.sync_ist->pts - T.Fstart_time) / 1000000.0;
@@ -100,16 +163,8 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
   const uint8_t* const* samples = decoded->extended_data;
   int count = decoded->nb_samples;
   if (ost.resample != nullptr) {
-    const int capacity = swr_get_out_samples(ost.resample.get(), decoded->nb_samples) + 16;
-    converted = NewSamples(enc, capacity);
-    if (!converted) throw FFmpegException("Out of memory in do_audio_out");
-    count = swr_convert(ost.resample.get(), converted.get(), capacity,
-                        const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
-    if (count < 0) {
-      if (T.Fexit_on_error) throw FFmpegException("av_audio_convert() failed");
-      TFFLogger::Instance().Log(&T, llError, "av_audio_convert() failed");
-      return;
-    }
+    converted = ConvertSamples(ost, decoded->extended_data, decoded->nb_samples, count);
+    if (!converted) return;
     samples = converted.get();
   }
 
@@ -129,8 +184,7 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
                              (av_sample_fmt_is_planar(enc->sample_fmt) ? 1 : outChannels);
   for (size_t p = 0; p < planes.size(); ++p)
     planes[p] = const_cast<uint8_t*>(samples[p]) + static_cast<ptrdiff_t>(offset) * bytesPerSample;
-  if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(planes.data()), count - offset) < count - offset)
-    throw FFmpegException("av_fifo_realloc2() failed");
+  WriteToFifo(ost, planes.data(), count - offset);
   EncodeAudioFrames(ost, false);
 }
 

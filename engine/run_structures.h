@@ -87,6 +87,11 @@ struct TAVOutputStream {
   int audio_resample = 0;
   TSwrPtr resample;
   int reformat_pair = -6;
+  // Decoded format the conversion was set up for; a stream may change it.
+  int decoded_sample_rate = 0;
+  int decoded_sample_fmt = -1;
+  int decoded_channels = 0;
+  uint64_t decoded_channel_mask = 0;
   TAudioFifoPtr fifo;
   int64_t fifo_next_pts = 0;  // encoder time of the first sample in the fifo
 

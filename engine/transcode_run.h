@@ -81,6 +81,9 @@ class TRun {
 
   // Audio (audio_path.cpp) and video (video_path.cpp) outputs.
   void DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded);
+  void SetUpAudioConversion(TAVOutputStream& ost, const TAVInputStream& ist, const AVFrame* decoded);
+  TSampleArrayPtr ConvertSamples(TAVOutputStream& ost, const uint8_t* const* input, int inputCount,
+                                 int& count);
   void EncodeAudioFrames(TAVOutputStream& ost, bool flush);
   void DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
   AVFrame* FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
