@@ -157,6 +157,10 @@ class TCustomFFmpeg : public TTaskSettings {
   // Inputs and outputs of the task.
   std::vector<TInputFormatPtr> Finput_files;
   std::vector<int64_t> Finput_files_ts_offset;
+  // Per input, where its clip starts in the file's own time (the position it
+  // was seeked to), or AV_NOPTS_VALUE without a clip. The seek lands on the
+  // key frame before it; what decodes before the clip start is dropped.
+  std::vector<int64_t> InputClipStarts;
   std::vector<std::vector<const AVCodec*>> Finput_codecs;  // forced decoders by file and stream
   std::vector<std::unique_ptr<TOutputContainer>> Foutput_containers;
   std::vector<TOutputContainer*> Foutput_files;  // one entry per input in join mode

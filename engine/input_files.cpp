@@ -109,6 +109,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
 
   int64_t timestamp = Fstart_time;
   if (input->start_time != AV_NOPTS_VALUE) timestamp += input->start_time;
+  const int64_t clipStart = Fstart_time != 0 ? timestamp : AV_NOPTS_VALUE;
   if (Fstart_time != 0) {
     av_seek_frame(input, -1, timestamp, AVSEEK_FLAG_BACKWARD);  // a failed seek reads from where it is
     Fstart_time = 0;
@@ -177,6 +178,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
   Finput_files.push_back(std::move(file));
   Finput_codecs.push_back(std::move(forcedDecoders));
   Finput_files_ts_offset.push_back(Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp);
+  InputClipStarts.push_back(clipStart);
   if (Fverbose >= 0) av_dump_format(input, Fnb_input_files, fileName.c_str(), 0);
   ++Fnb_input_files;
   FailInput("");  // consumes the per-file settings
@@ -187,6 +189,7 @@ void TCustomFFmpeg::CloseInputs() {
   Finput_files.clear();
   Finput_codecs.clear();
   Finput_files_ts_offset.clear();
+  InputClipStarts.clear();
   Fnb_input_files = 0;
 }
 

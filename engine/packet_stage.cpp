@@ -33,7 +33,38 @@ void ScaleSamples(TSample* samples, size_t count, int volume) {
   }
 }
 
+// Drops the first `duration` microseconds of a decoded audio frame; false
+// when nothing is left.
+bool TrimAudioStart(AVFrame* frame, int64_t duration) {
+  if (frame->sample_rate <= 0) return false;
+  const int64_t skip = av_rescale(duration, frame->sample_rate, 1000000);
+  if (skip >= frame->nb_samples) return false;
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  const int channels = frame->ch_layout.nb_channels;
+  const ptrdiff_t step = static_cast<ptrdiff_t>(skip) * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+  // Only the plane pointers move: the frame's buffers are freed through its
+  // buffer references.
+  for (int p = 0; p < (planar ? channels : 1); ++p) {
+    frame->extended_data[p] += step;
+    if (p < AV_NUM_DATA_POINTERS && frame->extended_data != frame->data) frame->data[p] += step;
+  }
+  frame->nb_samples -= static_cast<int>(skip);
+  return true;
+}
+
 }  // namespace
+
+// The earliest time of the run's time line that goes to the outputs: the
+// start asked for on the output side, and the clip start of the stream's
+// input (its reading began at the key frame before it).
+int64_t TRun::KeepFrom(const TAVInputStream& ist) const {
+  int64_t from = T.Fstart_time != 0 ? T.Fstart_time : INT64_MIN;
+  const int64_t clipStart = T.InputClipStarts[static_cast<size_t>(ist.file_index)];
+  if (clipStart != AV_NOPTS_VALUE)
+    from = std::max(from, clipStart + T.Finput_files_ts_offset[static_cast<size_t>(ist.file_index)]);
+  return from;
+}
 
 void TRun::ApplyVolume(AVFrame* frame) const {
   if (T.Faudio_volume == 256 || av_frame_make_writable(frame) < 0) return;
@@ -124,9 +155,13 @@ void TRun::HandleDecodedAudio(TAVInputStream& ist, int istIndex, AVFrame* frame)
                                        : ist.next_pts;
   if (frame->sample_rate > 0)
     ist.next_pts = ist.pts + 1000000LL * frame->nb_samples / frame->sample_rate;
+  const int64_t keepFrom = KeepFrom(ist);
+  if (ist.pts < keepFrom) {
+    if (!TrimAudioStart(frame, keepFrom - ist.pts)) return;
+    ist.pts = keepFrom;
+  }
   ApplyVolume(frame);
   EmulateRate(ist);
-  if (T.Fstart_time != 0 && ist.pts < T.Fstart_time) return;
   for (auto& ost : FOst) {
     if (ost->source_index != istIndex || !ost->encoding_needed) continue;
     if (FSegmentSize > 0 && T.FJoinMode && ost->file_index != FSegment) continue;
@@ -145,7 +180,7 @@ void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame)
     return;
   }
   EmulateRate(ist);
-  if (T.Fstart_time != 0 && ist.pts < T.Fstart_time) return;
+  if (ist.pts < KeepFrom(ist)) return;
 
   auto deliver = [&](AVFrame* picture) {
     for (auto& ost : FOst) {
@@ -177,7 +212,7 @@ int TRun::DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* pack
   const int result = avcodec_decode_subtitle2(ist.dec.get(), &subtitle, &got, const_cast<AVPacket*>(packet));
   if (result < 0) return -1;
   if (got == 0) return 0;
-  if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time)
+  if (ist.pts >= KeepFrom(ist))
     for (auto& ost : FOst)
       if (ost->source_index == istIndex && ost->encoding_needed)
         DoSubtitleOut(*ost, subtitle, ist.pts);

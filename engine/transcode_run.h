@@ -72,6 +72,7 @@ class TRun {
   void HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame);
   void CopyPacket(TAVInputStream& ist, int istIndex, const AVPacket& packet);
   void FlushEncoders(int istIndex);
+  int64_t KeepFrom(const TAVInputStream& ist) const;
   void ApplyVolume(AVFrame* frame) const;
   void EmulateRate(const TAVInputStream& ist) const;
 

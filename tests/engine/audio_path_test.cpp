@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,91 @@ TEST_F(AudioPath, FormatChangeInTheMiddleKeepsPitchAndLength) {
       EXPECT_NEAR(SoundDuration(sound), 4.0, 0.15);
       EXPECT_NEAR(ToneFrequency(sound, 0.5, 1.5), BaseTone, 5);
       EXPECT_NEAR(ToneFrequency(sound, 2.5, 3.5), BaseTone, 5);
+    }
+  }
+}
+
+// The number of the picture of `file`, from `first` to `last`, closest to
+// `picture`.
+int MatchingPicture(const std::string& file, const TPicture& picture, int first, int last) {
+  int best = -1;
+  double bestDifference = 1e9;
+  for (int index = first; index <= last; ++index) {
+    const double difference = LumaDifference(DecodePicture(file, index), picture);
+    if (difference < bestDifference) {
+      bestDifference = difference;
+      best = index;
+    }
+  }
+  return best;
+}
+
+// A clip as the per-file settings make it: the start goes with the input (a
+// seek to the key frame before it), the length with the output.
+TConversion ConvertClip(TCustomFFmpeg& task, const std::string& input, const std::string& output,
+                        int64_t start, int64_t length, const std::function<void(TCustomFFmpeg&)>& configure) {
+  TConversion result;
+  EXPECT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  task.ResetTask();
+  task.Fverbose = -1;
+  task.SetStartTime(start);
+  if (!task.AddInputFile(input)) {
+    result.Message = task.LastErrMsg();
+    return result;
+  }
+  task.SetRecordingTime(length);
+  if (configure) configure(task);
+  if (task.AddOutputFile(output) < 0) {
+    result.Message = task.LastErrMsg();
+    return result;
+  }
+  result.Started = true;
+  task.StartConvert(false);
+  result.Fatal = task.FatalException();
+  result.Message = task.FatalMessage();
+  return result;
+}
+
+TEST_F(AudioPath, ClipStartsWithTheSoundOfItsFirstSecond) {
+  // The pitch rises by 100 Hz every second; key frames every 3 s, so the
+  // input is read from 3 s on for a clip at 4 s.
+  TFlvParams params;
+  params.DurationSeconds = 8;
+  params.GopSize = 75;
+  params.ToneStepHz = 100;
+  const std::string input = WriteFlv(params, Folder->File("steps.flv"));
+  const double fifthSecondTone = BaseTone + 4 * params.ToneStepHz;
+  const TPicture atFiveSeconds = DecodePicture(input, 125);
+
+  struct TCase {
+    const char* Extension;
+    std::function<void(TCustomFFmpeg&)> Configure;
+  } cases[] = {
+      {"flv", nullptr},
+      {"avi", [](TCustomFFmpeg& t) { t.SetVideoCodec("mpeg4"); t.SetAudioCodec("libmp3lame"); }},
+      {"mp4", [](TCustomFFmpeg& t) { t.SetVideoCodec("libx264"); t.SetAudioCodec("aac"); }},
+      {"mp3", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Extension);
+    const std::string output = Folder->File(std::string("clip_4s_3s.") + c.Extension);
+    const TConversion run = ConvertClip(Task, input, output, 4000000, 3000000, c.Configure);
+    ASSERT_TRUE(run.Started) << run.Message;
+    ASSERT_FALSE(run.Fatal) << run.Message;
+    const TMediaSummary summary = Summarize(output);
+    EXPECT_NEAR(summary.Duration, 3.0, 0.1);
+    const TSoundTrack sound = ReadSoundTrack(output);
+    EXPECT_NEAR(SoundDuration(sound), 3.0, 0.1);
+    EXPECT_NEAR(sound.StoredDuration, 3.0, 0.1);  // nothing hidden before the clip
+    EXPECT_NEAR(ToneFrequency(sound, 0.05, 0.9), fifthSecondTone, 5);
+    EXPECT_NEAR(ToneFrequency(sound, 1.1, 1.9), fifthSecondTone + params.ToneStepHz, 5);
+    if (summary.VideoCodec != AV_CODEC_ID_NONE) {
+      EXPECT_NEAR(summary.VideoFrames, 75, 2);
+      // The input's 5th second begins in sound and picture at the same time:
+      // within a frame, plus the sound encoder's lead-in that AVI cannot mark.
+      const double soundAt = ToneRiseTime(sound, 0.5, fifthSecondTone + params.ToneStepHz / 2);
+      const double pictureAt = summary.VideoStart + MatchingPicture(output, atFiveSeconds, 10, 40) / 25.0;
+      EXPECT_NEAR(pictureAt, soundAt, 0.04 + 0.025);
     }
   }
 }

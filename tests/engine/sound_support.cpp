@@ -58,6 +58,8 @@ TSoundTrack ReadSoundTrack(const std::string& fileName) {
   int64_t previousPts = AV_NOPTS_VALUE;
   auto drain = [&] {
     while (avcodec_receive_frame(context.get(), frame.get()) >= 0) {
+      if (track.FirstFrameTime < 0 && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        track.FirstFrameTime = static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base);
       TakeFirstChannel(frame.get(), track.FirstChannel);
       av_frame_unref(frame.get());
     }
@@ -99,6 +101,29 @@ double ToneFrequency(const TSoundTrack& track, double from, double to) {
   }
   if (crossings < 2) return 0;
   return (crossings - 1) * track.SampleRate / (lastCrossing - firstCrossing);
+}
+
+double ToneRiseTime(const TSoundTrack& track, double after, double hertz) {
+  const double start = std::max(track.FirstFrameTime, 0.0);
+  double previous = -1;
+  for (size_t i = static_cast<size_t>(std::max(0.0, after - start) * track.SampleRate) + 1;
+       i < track.FirstChannel.size(); ++i) {
+    const float before = track.FirstChannel[i - 1], at = track.FirstChannel[i];
+    if (!(before < 0 && at >= 0)) continue;
+    const double crossing = static_cast<double>(i - 1) + before / (before - at);
+    if (previous >= 0 && track.SampleRate / (crossing - previous) > hertz)
+      return start + previous / track.SampleRate;
+    previous = crossing;
+  }
+  return -1;
+}
+
+double SoundStart(const TSoundTrack& track) {
+  constexpr float Audible = 0.02f;
+  for (size_t i = 0; i < track.FirstChannel.size(); ++i)
+    if (std::fabs(track.FirstChannel[i]) > Audible)
+      return std::max(track.FirstFrameTime, 0.0) + static_cast<double>(i) / track.SampleRate;
+  return -1;
 }
 
 double SoundDuration(const TSoundTrack& track) {

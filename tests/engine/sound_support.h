@@ -18,6 +18,7 @@ struct TSoundTrack {
   int Channels = 0;
   std::vector<float> FirstChannel;  // decoded samples of the first channel
   double FirstPacketTime = -1;      // seconds, as stored
+  double FirstFrameTime = -1;       // seconds, of the first decoded sample
   double StoredDuration = 0;        // seconds covered by the stored packets
   std::vector<int64_t> PacketSteps;  // pts differences of consecutive packets, in samples
 };
@@ -28,6 +29,15 @@ TSoundTrack ReadSoundTrack(const std::string& fileName);
 // The pitch of the first channel between `from` and `to` seconds of decoded
 // sound, from its rising zero crossings; 0 when there is no such stretch.
 double ToneFrequency(const TSoundTrack& track, double from, double to);
+
+// When, after `after` seconds, the pitch first rises above `hertz`; -1 when
+// it never does. Times count from the file's start (the first decoded
+// sample's time plus the samples before).
+double ToneRiseTime(const TSoundTrack& track, double after, double hertz);
+
+// When the first audible sample plays, in seconds: encoders put a short
+// silence in front of the sound that some containers cannot mark.
+double SoundStart(const TSoundTrack& track);
 
 // The seconds of decoded sound.
 double SoundDuration(const TSoundTrack& track);
