@@ -1,5 +1,6 @@
 // The audio output: clock control, resampling and sample-format conversion
 // with libswresample, grouping into whole encoder frames, encoding.
+#include <climits>
 #include <cmath>
 
 #include "engine/ffmpeg_exception.h"
@@ -53,6 +54,29 @@ void WriteToFifo(TAVOutputStream& ost, uint8_t* const* planes, int count) {
   if (count > 0 && av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)),
                                        count) < count)
     throw FFmpegException("av_fifo_realloc2() failed");
+}
+
+// The audio output's buffers are planned from the bytes of decoded samples
+// (with any silence to add in front) and must stay within what the sample
+// calls take: a damaged file whose times jump by hours would otherwise ask
+// for hours of silence in one piece.
+void CheckBufferSizes(double bytes, const AVCodecContext* enc, const AVFrame* decoded) {
+  const auto decodedFormat = static_cast<AVSampleFormat>(decoded->format);
+  const double inSize = av_get_bytes_per_sample(decodedFormat);
+  const double outSize = av_get_bytes_per_sample(enc->sample_fmt);
+  const double inChannels = decoded->ch_layout.nb_channels;
+  const double outChannels = enc->ch_layout.nb_channels;
+  const double inRate = decoded->sample_rate;
+  const double outRate = enc->sample_rate;
+  if (inSize <= 0 || outSize <= 0 || inChannels <= 0 || inRate <= 0) return;
+  double samples = std::ceil(bytes / (inSize * inChannels));
+  samples = std::floor((samples * outRate + inRate) / inRate) * 2 + 10000;
+  const double audioBuffer = samples * outSize * outChannels;
+  double outBuffer = std::max(audioBuffer, static_cast<double>(enc->frame_size) * outSize * outChannels);
+  const int codedBits = av_get_bits_per_sample(enc->codec_id);
+  if (codedBits > 8 * outSize) outBuffer = outBuffer * codedBits / (8 * outSize);
+  outBuffer += 16384;
+  if (audioBuffer > INT_MAX || outBuffer > INT_MAX) throw FFmpegException("Buffer sizes too large in do_audio_out");
 }
 
 }  // namespace
@@ -120,6 +144,8 @@ void TRun::SetUpAudioConversion(TAVOutputStream& ost, const TAVInputStream& ist,
 }
 
 void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded) {
+  // Sound a drained decoder gives after the duration limit is not wanted.
+  if (OutputTime(ost) >= T.Frecording_time_f) return;
   AVCodecContext* enc = ost.enc;
   const int outChannels = enc->ch_layout.nb_channels;
   const int outRate = enc->sample_rate;
@@ -131,7 +157,15 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
   int64_t dropSamples = 0;
   int64_t silenceSamples = 0;
   if (T.Faudio_sync_method == 0) {
-    ost.sync_opts = std::llround(outRate * syncTime) - waiting;
+    // The clock counts the samples it was given, so that packets follow
+    // each other without a gap; it takes the input's time at the first
+    // samples and again only where the input's time jumps (beyond the drift
+    // threshold). Container times are rounded (FLV: to the millisecond) and
+    // would otherwise shake every packet's time.
+    const int64_t inputClock = std::llround(outRate * syncTime) - waiting;
+    const bool started = ost.frame_number > 0 || waiting > 0;
+    if (!started || std::llabs(inputClock - ost.sync_opts) > T.Faudio_drift_threshold * outRate)
+      ost.sync_opts = inputClock;
   } else {
     const double delta = outRate * syncTime - static_cast<double>(ost.sync_opts) - static_cast<double>(waiting);
     if (std::fabs(delta) > 50) {
@@ -158,6 +192,13 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
     }
   }
 
+  const int decodedBytes = av_samples_get_buffer_size(nullptr, decoded->ch_layout.nb_channels, decoded->nb_samples,
+                                                      static_cast<AVSampleFormat>(decoded->format), 1);
+  // Silence is planned as 16-bit samples of the decoded channels.
+  const double silenceBytes =
+      std::trunc(static_cast<double>(silenceSamples) * decoded->sample_rate / outRate) * 2 * decoded->ch_layout.nb_channels;
+  CheckBufferSizes(std::max(decodedBytes, 0) + silenceBytes, enc, decoded);
+
   // Conversion into the encoder's format.
   TSampleArrayPtr converted;
   const uint8_t* const* samples = decoded->extended_data;
@@ -172,7 +213,7 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
     TSampleArrayPtr silence = NewSamples(enc, static_cast<int>(silenceSamples));
     if (!silence) throw FFmpegException("Out of memory in do_audio_out");
     av_samples_set_silence(silence.get(), 0, static_cast<int>(silenceSamples), outChannels, enc->sample_fmt);
-    av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(silence.get()), static_cast<int>(silenceSamples));
+    WriteToFifo(ost, silence.get(), static_cast<int>(silenceSamples));
   }
   int offset = 0;
   if (dropSamples > 0) {

@@ -2,6 +2,7 @@
 // result to the audio, video and subtitle outputs.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/ffmpeg_exception.h"
@@ -20,17 +21,39 @@ int64_t FrameDurationOf(const TAVInputStream& ist, const AVFrame* frame) {
   return av_rescale(1000000LL * (2 + repeat), rate.den, 2LL * rate.num);
 }
 
-template <typename TSample>
-void ScaleSamples(TSample* samples, size_t count, int volume) {
+// Integer samples: (s * volume + 128) >> 8 around the format's silence
+// value (128 for unsigned 8-bit), clipped to the format's range.
+template <typename TSample, typename TWide, TWide Silence>
+void ScaleIntegerSamples(uint8_t* data, size_t count, int volume) {
+  constexpr TWide lowest = static_cast<TWide>(std::numeric_limits<TSample>::min()) - Silence;
+  constexpr TWide highest = static_cast<TWide>(std::numeric_limits<TSample>::max()) - Silence;
+  auto* samples = reinterpret_cast<TSample*>(data);
   for (size_t i = 0; i < count; ++i) {
-    if constexpr (std::is_same_v<TSample, int16_t>) {
-      const int scaled = (samples[i] * volume + 128) >> 8;
-      samples[i] = static_cast<int16_t>(std::clamp(scaled, -32768, 32767));
-    } else {
-      const float scaled = samples[i] * static_cast<float>(volume) / 256.0f;
-      samples[i] = std::clamp(scaled, -1.0f, 32767.0f / 32768.0f);
-    }
+    const TWide scaled = ((static_cast<TWide>(samples[i]) - Silence) * volume + 128) >> 8;
+    samples[i] = static_cast<TSample>(std::clamp(scaled, lowest, highest) + Silence);
   }
+}
+
+// 64-bit samples: the product needs more than 64 bits.
+void ScaleInt64Samples(uint8_t* data, size_t count, int volume) {
+  auto* samples = reinterpret_cast<int64_t*>(data);
+  constexpr auto lowest = static_cast<long double>(std::numeric_limits<int64_t>::min());
+  constexpr auto highest = static_cast<long double>(std::numeric_limits<int64_t>::max());
+  for (size_t i = 0; i < count; ++i) {
+    const long double scaled = std::floor((static_cast<long double>(samples[i]) * volume + 128) / 256);
+    samples[i] = scaled <= lowest ? std::numeric_limits<int64_t>::min()
+                 : scaled >= highest ? std::numeric_limits<int64_t>::max()
+                                     : static_cast<int64_t>(scaled);
+  }
+}
+
+// Floating-point samples, clipped where 16-bit samples would clip.
+template <typename TSample>
+void ScaleFloatSamples(uint8_t* data, size_t count, int volume) {
+  auto* samples = reinterpret_cast<TSample*>(data);
+  const TSample factor = static_cast<TSample>(volume) / 256;
+  for (size_t i = 0; i < count; ++i)
+    samples[i] = std::clamp(samples[i] * factor, TSample(-1), TSample(32767) / 32768);
 }
 
 // Drops the first `duration` microseconds of a decoded audio frame; false
@@ -67,23 +90,40 @@ int64_t TRun::KeepFrom(const TAVInputStream& ist) const {
 }
 
 void TRun::ApplyVolume(AVFrame* frame) const {
-  if (T.Faudio_volume == 256 || av_frame_make_writable(frame) < 0) return;
+  if (T.Faudio_volume == 256) return;
+  if (av_frame_make_writable(frame) < 0) {
+    TFFLogger::Instance().Log(&T, llError, "Volume not changed: the decoded samples cannot be written");
+    return;
+  }
   const auto format = static_cast<AVSampleFormat>(frame->format);
   const bool planar = av_sample_fmt_is_planar(format) != 0;
   const int planes = planar ? frame->ch_layout.nb_channels : 1;
   const size_t count = static_cast<size_t>(frame->nb_samples) * (planar ? 1 : static_cast<size_t>(frame->ch_layout.nb_channels));
-  for (int p = 0; p < planes; ++p) {
-    switch (av_get_packed_sample_fmt(format)) {
-      case AV_SAMPLE_FMT_S16:
-        ScaleSamples(reinterpret_cast<int16_t*>(frame->extended_data[p]), count, T.Faudio_volume);
-        break;
-      case AV_SAMPLE_FMT_FLT:
-        ScaleSamples(reinterpret_cast<float*>(frame->extended_data[p]), count, T.Faudio_volume);
-        break;
-      default:
-        break;  // other formats pass unchanged
-    }
+  void (*scale)(uint8_t*, size_t, int) = nullptr;
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+      scale = ScaleIntegerSamples<uint8_t, int64_t, 128>;
+      break;
+    case AV_SAMPLE_FMT_S16:
+      scale = ScaleIntegerSamples<int16_t, int64_t, 0>;
+      break;
+    case AV_SAMPLE_FMT_S32:
+      scale = ScaleIntegerSamples<int32_t, int64_t, 0>;
+      break;
+    case AV_SAMPLE_FMT_S64:
+      scale = ScaleInt64Samples;
+      break;
+    case AV_SAMPLE_FMT_FLT:
+      scale = ScaleFloatSamples<float>;
+      break;
+    case AV_SAMPLE_FMT_DBL:
+      scale = ScaleFloatSamples<double>;
+      break;
+    default:
+      TFFLogger::Instance().Log(&T, llError, "Volume not changed: unknown sample format %d", frame->format);
+      return;
   }
+  for (int p = 0; p < planes; ++p) scale(frame->extended_data[p], count, T.Faudio_volume);
 }
 
 void TRun::EmulateRate(const TAVInputStream& ist) const {

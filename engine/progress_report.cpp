@@ -62,6 +62,9 @@ void TRun::PrintReport(bool isLastReport, int fileIndex) {
         }
       }
     }
+    // In a join the streams of the inputs already done stand still where
+    // their input ended; the input being converted tells how far it is.
+    if (T.FJoinMode && ost.file_index != FSegment) continue;
     const double time = OutputTime(ost);
     if (time > 0 && time < minimum) minimum = time;
   }

@@ -49,6 +49,15 @@ void FillPadColour(AVFrame* frame, const std::array<int, 3>& colour) {
 
 int EvenDown(int value) { return value & ~1; }
 
+// Frames that still start before the duration limit (seconds). The loop
+// stops reading there, but pictures a decoder held back (B-frames) come
+// out only when it is drained.
+int64_t FramesBeforeLimit(const TAVOutputStream& ost, double limit) {
+  const double left = limit / av_q2d(ost.enc->time_base) - static_cast<double>(ost.sync_opts);
+  if (left > 1e15) return INT64_MAX;
+  return std::max<int64_t>(0, static_cast<int64_t>(std::ceil(left - 1e-6)));
+}
+
 }  // namespace
 
 void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture) {
@@ -84,6 +93,7 @@ void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* pictur
     ost.sync_opts = std::llrint(syncTime / tb);
   }
   frames = std::min<int64_t>(frames, T.Fmax_frames[AVMEDIA_TYPE_VIDEO] - ost.frame_number);
+  frames = std::min(frames, FramesBeforeLimit(ost, T.Frecording_time_f));
   if (frames <= 0) return;
 
   AVFrame* final = FinalPicture(ost, ist, picture);

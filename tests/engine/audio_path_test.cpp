@@ -134,5 +134,86 @@ TEST_F(AudioPath, ClipStartsWithTheSoundOfItsFirstSecond) {
   }
 }
 
+TEST_F(AudioPath, PacketsFollowEachOtherSampleExactly) {
+  // The input's MP3 frames carry times rounded to the millisecond.
+  struct TCase {
+    const char* Encoder;
+    int FrameSize;
+  } cases[] = {{"aac", 1024}, {"libmp3lame", 1152}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Encoder);
+    const std::string output = Folder->File(std::string("steps_") + c.Encoder + ".mp4");
+    const TConversion run = Convert(Task, {Flv1Mp3}, output, [&](TCustomFFmpeg& t) {
+      t.SetVideoCodec("libx264");
+      t.SetAudioCodec(c.Encoder);
+    });
+    ASSERT_FALSE(run.Fatal) << run.Message;
+    const TSoundTrack sound = ReadSoundTrack(output);
+    ASSERT_GT(sound.PacketSteps.size(), 50u);
+    std::vector<int64_t> odd;
+    for (size_t i = 0; i + 1 < sound.PacketSteps.size(); ++i)  // the last packet may be short
+      if (sound.PacketSteps[i] != c.FrameSize) odd.push_back(sound.PacketSteps[i]);
+    EXPECT_TRUE(odd.empty()) << odd.size() << " packets do not follow after " << c.FrameSize
+                             << " samples, e.g. " << odd.front();
+    EXPECT_NEAR(SoundDuration(sound), 2.0, 0.1);
+  }
+}
+
+TEST_F(AudioPath, HolesInTheSoundAreFilledWithSilenceWithinLimits) {
+  TFlvParams part;
+  const std::string shortHole = WriteSplicedFlv({part, part}, 0.5, Folder->File("hole.flv"));
+  const std::string output = Folder->File("hole.wav");
+  const TConversion run = Convert(Task, {shortHole}, output, [](TCustomFFmpeg& t) { t.SetAudioSyncMethod(1); });
+  ASSERT_FALSE(run.Fatal) << run.Message;
+  const TSoundTrack sound = ReadSoundTrack(output);
+  EXPECT_NEAR(SoundDuration(sound), 4.5, 0.1);
+  EXPECT_NEAR(ToneFrequency(sound, 1.0, 1.9), BaseTone, 5);
+  EXPECT_EQ(ToneFrequency(sound, 2.1, 2.4), 0);  // silence
+  EXPECT_NEAR(ToneFrequency(sound, 3.0, 4.0), BaseTone, 5);
+
+  // Times that jump by more than a day cannot be bridged with silence.
+  const std::string longHole = WriteSplicedFlv({part, part}, 100000, Folder->File("long_hole.flv"));
+  const TConversion failed =
+      Convert(Task, {longHole}, Folder->File("long_hole.wav"), [](TCustomFFmpeg& t) { t.SetAudioSyncMethod(1); });
+  EXPECT_TRUE(failed.Fatal);
+  EXPECT_EQ(failed.Message, "Buffer sizes too large in do_audio_out");
+}
+
+TEST_F(AudioPath, VolumeChangesEverySampleFormatTheDecodersGive) {
+  struct TCase {
+    const char* Encoding;   // of the input, written from the MP3 fixture
+    const char* Extension;  // of the input
+    const char* Decoded;    // the decoder's sample format
+  } cases[] = {
+      {"", "flv", "fltp"},  // the fixture itself
+      {"pcm_u8", "wav", "u8"},
+      {"pcm_s16le", "wav", "s16"},
+      {"pcm_s16le_planar", "nut", "s16p"},
+      {"pcm_s32le", "wav", "s32"},
+      {"pcm_s32le_planar", "nut", "s32p"},
+      {"pcm_s64le", "wav", "s64"},
+      {"pcm_f32le", "wav", "flt"},
+      {"pcm_f64le", "wav", "dbl"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Decoded);
+    std::string input = Flv1Mp3;
+    if (*c.Encoding != 0) {
+      input = Folder->File(std::string("volume_input.") + c.Extension);
+      ASSERT_FALSE(Convert(Task, {Flv1Mp3}, input, [&](TCustomFFmpeg& t) { t.SetAudioCodec(c.Encoding); }).Fatal);
+    }
+    const std::string plain = Folder->File("volume_plain.wav");
+    const std::string louder = Folder->File("volume_louder.wav");
+    const std::string clipped = Folder->File("volume_clipped.wav");
+    ASSERT_FALSE(Convert(Task, {input}, plain, nullptr).Fatal);
+    ASSERT_FALSE(Convert(Task, {input}, louder, [](TCustomFFmpeg& t) { t.SetAudioVolume(512); }).Fatal);
+    ASSERT_FALSE(Convert(Task, {input}, clipped, [](TCustomFFmpeg& t) { t.SetAudioVolume(8192); }).Fatal);
+    const int16_t plainPeak = Summarize(plain).PeakSample;
+    ASSERT_GT(plainPeak, 1000);
+    EXPECT_NEAR(Summarize(louder).PeakSample, 2 * plainPeak, 2 * plainPeak / 100 + 4);
+    EXPECT_GT(Summarize(clipped).PeakSample, 32000);
+  }
+}
+
 }  // namespace
 }  // namespace vexmora::test
