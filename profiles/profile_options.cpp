@@ -1,6 +1,8 @@
 #include "profiles/profile_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "platform/ini_file.h"
@@ -77,6 +79,52 @@ TProfileCell SplitProfileCell(const std::string& cell) {
 std::string MakeProfileCell(const std::string& section, const std::string& key,
                             const std::string& profileString) {
   return section + ProfileFieldSeparator + key + ProfileFieldSeparator + profileString;
+}
+
+namespace {
+
+bool HasControlCharacter(const std::string& text) {
+  for (const char character : text)
+    if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsProfileNameText(const std::string& text) {
+  return text.find('|') == std::string::npos && !HasControlCharacter(text);
+}
+
+// Title and caption end at "||" and may hold any other character; the
+// selections after them come from the choice lists and hold no separator.
+std::string ProfileStringProblem(const std::string& profileString) {
+  static const char* const fieldNames[] = {"title", "caption", "image index", "output type",
+                                           "resolution", "video encoder", "frame rate", "video bit rate",
+                                           "sample rate", "audio encoder", "channels", "audio bit rate"};
+  static const char* const separators[] = {"||", "||", "&", "@", "&", "&", "&", "&", "&", "&", "&", "+"};
+  std::string rest = profileString;
+  for (std::size_t field = 0; field < std::size(fieldNames); ++field) {
+    const std::string separator = separators[field];
+    const bool last = field + 1 == std::size(fieldNames);
+    auto end = rest.find(separator);
+    if (end == std::string::npos && !last) return std::string("the ") + fieldNames[field] + " is missing";
+    if (end == std::string::npos) end = rest.size();  // no choice lists
+    const std::string text = rest.substr(0, end);
+    const bool sound = field < 2 ? IsProfileNameText(text)
+                                 : text.find_first_of("|&@+") == std::string::npos && !HasControlCharacter(text);
+    if (!sound)
+      return std::string("the ") + fieldNames[field] + " \"" + text + "\" holds a separator or control character";
+    rest.erase(0, std::min(rest.size(), end + separator.size()));
+  }
+  if (HasControlCharacter(rest) || rest.find_first_of("@+") != std::string::npos)
+    return "the choice lists hold a control character or a separator of their own";
+  try {
+    ProfileImageIndex(profileString);
+  } catch (const ProfileFormatError& error) {
+    return error.what();
+  }
+  if (ProfileTitle(profileString).empty()) return "the title is empty";
+  return {};
 }
 
 std::string ProfileTitle(const std::string& profileString) {

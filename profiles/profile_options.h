@@ -60,6 +60,17 @@ std::string ProfileCaption(const std::string& profileString);
 // ProfileFormatError when it is not an integer.
 int32_t ProfileImageIndex(const std::string& profileString);
 
+// Why a profile string would not read back as written: a field missing, a
+// title or caption holding "|" or a control character, a selection holding
+// one of the string's separators ("|", "&", "@", "+"), choice lists holding
+// "@" or "+", or an image index that is no integer. Empty when the string is
+// sound.
+std::string ProfileStringProblem(const std::string& profileString);
+
+// Whether a text can be a profile's title or caption: no "|" (the field ends
+// at "||") and no control character.
+bool IsProfileNameText(const std::string& text);
+
 // Reads the text before `separator` and moves past it. When the separator is
 // missing nothing is consumed and the result is empty, so later fields of a
 // short string fall back to their defaults.

@@ -1,6 +1,7 @@
 #include "profiles/profile_store.h"
 
 #include "platform/ini_file.h"
+#include "profiles/language_texts.h"
 #include "profiles/profile_options.h"
 
 namespace vexmora {
@@ -11,30 +12,48 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
   FTable.Clear();
   FGroups.clear();
   FProfiles.clear();
+  FWarnings.clear();
 
   const TIniSnapshot file(fileName);
+  const std::string& userGroup = LanguageTexts().Main.Userdefined;
   int32_t group = 0;
   for (const std::string& section : file.ReadSections()) {
     const std::vector<std::string> keys = file.ReadSection(section);
     if (keys.size() < 2) continue;
+    int32_t row = 0;
     // The first key is the icon slot whatever its name.
-    FGroups.push_back(
-        {section, file.ReadInteger(section, keys.front(), 0), static_cast<int32_t>(keys.size())});
     for (std::size_t d = 1; d < keys.size(); ++d) {
-      const std::string profile = DecodeProfileValue(file.ReadString(section, keys[d], {}), key);
-      FProfiles.push_back({keys[d], ProfileImageIndex(profile)});
-      FTable.SetCell(group, static_cast<int32_t>(d - 1),
-                     MakeProfileCell(section, keys[d], profile));
+      std::string profile;
+      int32_t imageIndex = 0;
+      try {
+        profile = DecodeProfileValue(file.ReadString(section, keys[d], {}), key);
+        imageIndex = ProfileImageIndex(profile);
+        if (section == userGroup) {
+          if (std::string problem = ProfileStringProblem(profile); !problem.empty())
+            throw ProfileFormatError(problem);
+        }
+      } catch (const ProfileFormatError& error) {
+        if (section != userGroup) throw;
+        FWarnings.push_back("The profile \"" + keys[d] + "\" of \"" + section +
+                            "\" is damaged and was left out: " + error.what());
+        continue;
+      }
+      FProfiles.push_back({keys[d], imageIndex});
+      FTable.SetCell(group, row++, MakeProfileCell(section, keys[d], profile));
     }
+    if (row == 0) continue;  // every profile was left out
+    FGroups.push_back({section, file.ReadInteger(section, keys.front(), 0), row + 1});
     ++group;
   }
 }
 
-void TProfileStore::WriteProfile(const std::string& section, const std::string& key,
+bool TProfileStore::WriteProfile(const std::string& section, const std::string& key,
                                  const std::string& profileString) const {
+  if (!ProfileStringProblem(profileString).empty() || ProfileTitle(profileString) != key) return false;
   TIniFile file(FFileName);
   if (!file.SectionExists(section)) file.WriteInteger(section, GroupImageKey, 0);
   file.WriteString(section, key, EncodeProfileValue(profileString, FKey));
+  return true;
 }
 
 void TProfileStore::DeleteProfile(const std::string& section, const std::string& key) const {

@@ -25,10 +25,14 @@ class TProfileStore {
 
   // Reads the whole file into the table and the loaded lists. A missing file
   // or one without sections gives empty lists. Sections with fewer than two
-  // keys make no group, so the columns stay contiguous. Throws
-  // ProfileFormatError for a value that is not hexadecimal or a profile whose
-  // image index is not an integer.
+  // keys make no group, so the columns stay contiguous. A damaged profile of
+  // the user-defined group (language text Main/Userdefined) is left out with
+  // a line in Warnings(), so one bad save cannot stop the program; in any
+  // other group a value that is not hexadecimal or a profile whose image
+  // index is not an integer throws ProfileFormatError.
   void Load(const std::string& fileName, uint32_t key = ProfileScrambleKey);
+  // What loading left out, one line per profile.
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
 
   const std::string& FileName() const { return FFileName; }
   uint32_t Key() const { return FKey; }
@@ -41,8 +45,10 @@ class TProfileStore {
 
   // Writes one profile string, scrambled, under (section, key). A section the
   // file does not hold yet is started with its "ii" key (0), so the profile
-  // is not taken for the icon slot at the next start. No error is reported.
-  void WriteProfile(const std::string& section, const std::string& key,
+  // is not taken for the icon slot at the next start. A string that would
+  // not read back (ProfileStringProblem) or whose title is not the key is
+  // not written: false. A failed file write is not reported.
+  bool WriteProfile(const std::string& section, const std::string& key,
                     const std::string& profileString) const;
   void DeleteProfile(const std::string& section, const std::string& key) const;
   bool ProfileExists(const std::string& section, const std::string& key) const;
@@ -53,6 +59,7 @@ class TProfileStore {
   TProfileTable FTable;
   std::vector<TProfileGroupItem> FGroups;
   std::vector<TProfileItem> FProfiles;
+  std::vector<std::string> FWarnings;
 };
 
 // Loads the file and fills `lists` (GetProfileItems): the loaded entries, then

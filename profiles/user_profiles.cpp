@@ -9,8 +9,7 @@ namespace vexmora {
 namespace {
 
 bool HasForbiddenText(const std::string& title) {
-  return title.find(ProfileFieldSeparator) != std::string::npos ||
-         title.find_first_of("=\r\n") != std::string::npos || title.front() == ';' ||
+  return !IsProfileNameText(title) || title.find('=') != std::string::npos || title.front() == ';' ||
          title.front() == '#' || title.front() == '[';
 }
 
@@ -54,16 +53,16 @@ TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::strin
   return TTitleProblem::None;
 }
 
+bool IsValidProfileCaption(const std::string& caption) { return IsProfileNameText(caption); }
+
 TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userGroup,
                             const TUserProfile& profile,
                             const std::function<bool(const std::string& title)>& confirmOverwrite) {
   if (store.ProfileExists(userGroup, profile.Title)) {
     if (!confirmOverwrite || !confirmOverwrite(profile.Title)) return smNothingSaved;
-    store.WriteProfile(userGroup, profile.Title, profile.ProfileString);
-    return smOverwritten;
+    return store.WriteProfile(userGroup, profile.Title, profile.ProfileString) ? smOverwritten : smNothingSaved;
   }
-  store.WriteProfile(userGroup, profile.Title, profile.ProfileString);
-  return smSavedNew;
+  return store.WriteProfile(userGroup, profile.Title, profile.ProfileString) ? smSavedNew : smNothingSaved;
 }
 
 bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
@@ -86,13 +85,15 @@ bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
   return existed;
 }
 
-void RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
+bool RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
                        const std::string& userGroup, const std::string& oldTitle,
                        const TUserProfile& profile) {
+  if (!ProfileStringProblem(profile.ProfileString).empty() || profile.Title.empty()) return false;
   store.DeleteProfile(userGroup, oldTitle);
   store.WriteProfile(userGroup, profile.Title, profile.ProfileString);
   table.SetCell(editorLists.GroupIndex(), editorLists.ProfileIndex(), profile.Cell);
   editorLists.UpdateModifyProfile(editorLists.ProfileIndex(), userGroup, profile.Title);
+  return true;
 }
 
 int32_t DeleteUserProfile(const TProfileStore& store, TProfileTable& table,

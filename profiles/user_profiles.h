@@ -28,15 +28,20 @@ TUserProfile MakeUserProfile(const std::string& sourceCell, const std::string& t
 
 enum class TTitleProblem { None, Empty, OuterBlanks, ForbiddenText, InUse };
 // Why a title cannot name a user-defined profile: empty, with outer blanks (an
-// INI key loses them), holding "||", "=", a line break, or starting with ";",
-// "#" or "[" (the INI file could not keep it), or already used by another
-// user-defined profile (`ownTitle` is the one being renamed; empty for save-as,
-// which asks before overwriting instead).
+// INI key loses them), holding "|", "=", a control character, or starting
+// with ";", "#" or "[" (the INI file could not keep it), or already used by
+// another user-defined profile (`ownTitle` is the one being renamed; empty for
+// save-as, which asks before overwriting instead).
 TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::string& userGroup,
                                     const std::string& title, const std::string& ownTitle);
 
+// Whether a caption (the container name) can be stored: no "|" (it ends at
+// "||") and no control character; it may be empty.
+bool IsValidProfileCaption(const std::string& caption);
+
 // Save-as mode of the naming dialog: writes the profile under its title. When
-// the title exists, `confirmOverwrite` decides (no: nothing is written).
+// the title exists, `confirmOverwrite` decides (no: nothing is written). A
+// profile string that would not read back is never written.
 TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userGroup,
                             const TUserProfile& profile,
                             const std::function<bool(const std::string& title)>& confirmOverwrite);
@@ -49,8 +54,9 @@ bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
                            const TUserProfile& profile);
 
 // Rename mode: the old key goes, the new one is appended to the section; the
-// selected table cell and the editor's entry take the new title.
-void RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
+// selected table cell and the editor's entry take the new title. False, with
+// nothing changed, when the new profile string would not read back.
+bool RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
                        const std::string& userGroup, const std::string& oldTitle,
                        const TUserProfile& profile);
 

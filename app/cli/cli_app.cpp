@@ -16,11 +16,7 @@ namespace {
 
 int ListProfiles() {
   TProgramFiles files;
-  const TProgramStart start = files.Start(false);
-  if (!start.Ok) {
-    std::fprintf(stderr, "vexmora-cli: %s\n", start.Error.c_str());
-    return ExitFailed;
-  }
+  if (!StartProgram(files)) return ExitFailed;
   for (const TProfileName& name : ProfileNames(files.Profiles())) std::printf("%s\n", name.Name.c_str());
   return ExitConverted;
 }
@@ -45,6 +41,13 @@ int ShowVersion() {
 }
 
 }  // namespace
+
+bool StartProgram(TProgramFiles& files) {
+  const TProgramStart start = files.Start(false);
+  for (const std::string& warning : start.Warnings) std::fprintf(stderr, "vexmora-cli: %s\n", warning.c_str());
+  if (!start.Ok) std::fprintf(stderr, "vexmora-cli: %s\n", start.Error.c_str());
+  return start.Ok;
+}
 
 int RunCliCommand(const TCliOptions& options, int argc, char** argv) {
   switch (options.Command) {

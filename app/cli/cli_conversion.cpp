@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/cli/cli_app.h"
 #include "app/cli/cli_outcomes.h"
 #include "app/cli/profile_lookup.h"
 #include "app/core/app_core.h"
@@ -154,11 +155,7 @@ void AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::st
 
 int RunConversion(const TCliOptions& options, int argc, char** argv) {
   TProgramFiles program;
-  const TProgramStart start = program.Start(false);
-  if (!start.Ok) {
-    std::fprintf(stderr, "vexmora-cli: %s\n", start.Error.c_str());
-    return ExitFailed;
-  }
+  if (!StartProgram(program)) return ExitFailed;
   const TProgramSettings& settings = program.Settings();
   const std::optional<TProfileName> profile = ChooseProfile(options, program.Profiles(), settings);
   if (!profile) return ExitUsage;

@@ -36,6 +36,7 @@ TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
     start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + ": " + failure.what() + ")";
     return start;
   }
+  start.Warnings = FProfiles.Warnings();
   if (FProfiles.LoadedProfiles().empty()) {
     start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + " holds no profile)";
     return start;

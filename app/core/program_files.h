@@ -20,6 +20,9 @@ struct TProgramStart {
   bool Ok = false;
   // Why the program cannot go on: the profile file could not be read.
   std::string Error;
+  // What the user should hear of all the same: damaged user-defined
+  // profiles that were left out.
+  std::vector<std::string> Warnings;
 };
 
 class TProgramFiles {

@@ -12,6 +12,7 @@
 #include "app/core/app_core.h"
 #include "app/core/plain_event_loop.h"
 #include "profiles/language_texts.h"
+#include "profiles/profile_scrambler.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -100,6 +101,19 @@ TEST_F(ProgramFiles, TheSavedFolderAndProfileSelectionComeBackAtTheNextStart) {
   EXPECT_EQ(core.AfterConversionDoneMode(), acNoAction);
   EXPECT_EQ(core.ProfileGroup(), 1);
   EXPECT_EQ(core.ProfileIndex(), 2);
+}
+
+TEST_F(ProgramFiles, ADamagedUserProfileIsLeftOutAndTheProgramStarts) {
+  // "Save as" with the caption "mp4||x", as an older build wrote it.
+  const std::string damaged = "Mine||mp4||x||1&MP4@320*240&h264&25&800&44100&aac&2&128+";
+  // The delivered file ends with the user-defined section.
+  std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app) << "\nMine=" << EncodeProfileValue(damaged) << "\n";
+  TProgramFiles files(Program());
+  const TProgramStart start = files.Start(false);
+  ASSERT_TRUE(start.Ok) << start.Error;
+  ASSERT_EQ(start.Warnings.size(), 1u);
+  EXPECT_NE(start.Warnings[0].find("\"Mine\""), std::string::npos) << start.Warnings[0];
+  EXPECT_FALSE(files.Profiles().LoadedProfiles().empty());
 }
 
 TEST_F(ProgramFiles, AProfileFileThatCannotBeReadStopsTheStartWithTheReason) {

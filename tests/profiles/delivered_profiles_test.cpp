@@ -97,6 +97,13 @@ TEST_F(DeliveredProfiles, HoldsEnoughGroupsAndEndsWithTheUserDefinedSection) {
   EXPECT_EQ(groups.back().Caption, "Audio");
 }
 
+TEST_F(DeliveredProfiles, EveryProfileStringReadsBackAsWritten) {
+  for (const TProfileRef& ref : AllProfiles()) {
+    const std::string profile = SplitProfileCell(Store.Table().Cell(ref.Group, ref.Row)).ProfileString;
+    EXPECT_EQ(ProfileStringProblem(profile), "") << profile;
+  }
+}
+
 TEST_F(DeliveredProfiles, EveryProfileShowsItsOwnSelectionsInTheEditor) {
   for (const TProfileRef& ref : AllProfiles()) {
     const std::string cell = Store.Table().Cell(ref.Group, ref.Row);

@@ -253,6 +253,71 @@ TEST_F(UserProfiles, TitlesTheFileCannotKeepAreReported) {
   EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "C++ & more", ""), TTitleProblem::None);
 }
 
+TEST(ProfileStrings, OnlyStringsThatReadBackAsWrittenAreSound) {
+  struct TCase {
+    const char* Name;
+    void (*Change)(TProfileFields&);
+    bool Sound;
+  } cases[] = {
+      {"as delivered", [](TProfileFields&) {}, true},
+      {"title with & and +", [](TProfileFields& f) { f.Title = "C++ & more"; }, true},
+      {"caption with ||", [](TProfileFields& f) { f.Caption = "mp4||x"; }, false},
+      {"caption with |", [](TProfileFields& f) { f.Caption = "mp4|"; }, false},
+      {"caption with a line break", [](TProfileFields& f) { f.Caption = "mp4\nx"; }, false},
+      {"empty caption", [](TProfileFields& f) { f.Caption = ""; }, true},
+      {"image index not a number", [](TProfileFields& f) { f.Image = "x"; }, false},
+      {"output type with @", [](TProfileFields& f) { f.Type = "M@P4"; }, false},
+      {"encoder with &", [](TProfileFields& f) { f.VideoEncoder = "h&264"; }, false},
+      {"bit rate with +", [](TProfileFields& f) { f.AudioBitRate = "1+2"; }, false},
+      {"empty title", [](TProfileFields& f) { f.Title = ""; }, false},
+  };
+  for (const TCase& test : cases) {
+    TProfileFields fields;
+    test.Change(fields);
+    EXPECT_EQ(ProfileStringProblem(ProfileStringOf(fields)).empty(), test.Sound) << test.Name;
+  }
+  EXPECT_NE(ProfileStringProblem("Title||mp4||1&MP4@320*240&h264"), "");  // fields missing
+}
+
+TEST_F(UserProfiles, ACaptionThatWouldNotReadBackIsNeverWritten) {
+  EXPECT_FALSE(IsValidProfileCaption("mp4||x"));
+  EXPECT_TRUE(IsValidProfileCaption("mp4"));
+  const TUserProfile bad = MakeUserProfile(Editor.CurrentCell(), "Bad", "mp4||x", UserGroup);
+  EXPECT_EQ(SaveUserProfileAs(Store, UserGroup, bad, nullptr), smNothingSaved);
+  EXPECT_FALSE(Store.ProfileExists(UserGroup, "Bad"));
+
+  SaveAs("Good");
+  Editor.SelectProfile(0);
+  const TUserProfile renamed = MakeUserProfile(Editor.CurrentCell(), "Renamed", "a|b", UserGroup);
+  EXPECT_FALSE(RenameUserProfile(Store, Store.Table(), Editor, UserGroup, "Good", renamed));
+  EXPECT_TRUE(Store.ProfileExists(UserGroup, "Good"));
+  EXPECT_FALSE(Store.ProfileExists(UserGroup, "Renamed"));
+
+  TProfileStore again;
+  again.Load(Path);  // the next start reads the file
+  EXPECT_TRUE(again.Warnings().empty());
+  EXPECT_EQ(again.LoadedGroups().size(), 2u);
+}
+
+TEST_F(UserProfiles, ADamagedUserProfileIsLeftOutWithAMessage) {
+  TProfileFields damaged = Profile("Damaged", "1");
+  damaged.Caption = "mp4||x";  // written by an older build that did not check it
+  WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")) + "[" + UserGroup + "]\nii=21\n" +
+            Line(Profile("First", "2")) + Line(damaged) + "NotHex=XYZ!\n" + Line(Profile("Last", "4")));
+  ASSERT_NO_THROW(Store.Load(Path));
+  ASSERT_EQ(Store.Warnings().size(), 2u);
+  EXPECT_NE(Store.Warnings()[0].find("\"Damaged\""), std::string::npos) << Store.Warnings()[0];
+  EXPECT_NE(Store.Warnings()[1].find("\"NotHex\""), std::string::npos) << Store.Warnings()[1];
+  ASSERT_EQ(Store.LoadedGroups().size(), 2u);
+  EXPECT_EQ(Store.LoadedGroups()[1], (TProfileGroupItem{UserGroup, 21, 3}));
+  EXPECT_EQ(SplitProfileCell(Store.Table().Cell(1, 0)).Key, "First");
+  EXPECT_EQ(SplitProfileCell(Store.Table().Cell(1, 1)).Key, "Last");
+
+  // Only user-defined profiles are left out; a damaged delivered one still stops the load.
+  WriteFile("[Video]\nii=3\n" + Line(damaged));
+  EXPECT_THROW(Store.Load(Path), ProfileFormatError);
+}
+
 TEST_F(UserProfiles, MissingUserSectionIsStartedWithItsIconKey) {
   WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")));
   GetProfileItems(Store, Main, Path, 0, 0);
