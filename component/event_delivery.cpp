@@ -33,6 +33,45 @@ void TCustomFFmpegVCL::DoPreviewBitmap(TFFmpeg& task, const TBitmap& bitmap, int
     deliver();
 }
 
+// In the worker: the preview-picture event goes out in the worker when the
+// caller wants it there; everything else is handed to the main thread.
+void TCustomFFmpegVCL::OnPreviewFrame(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts,
+                                      TPostHook kind) {
+  if (kind == phBitmap && !OnPreviewBitmap) return;
+  if (kind == phBitmap && !TriggerEventInMainThread) {
+    DoPreviewBitmap(task, bitmap, frameNumber, pts);
+  } else if (TMainThreadDispatcher::Instance().IsMainThread()) {
+    ShowPreview(task, bitmap, frameNumber, pts, kind);  // a run without threads
+  } else {
+    FPreviewDelivery.Offer(task, bitmap, frameNumber, pts, kind);
+  }
+}
+
+// Main thread. A kind switched off since the picture was taken shows nothing.
+void TCustomFFmpegVCL::ShowPreview(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts,
+                                   TPostHook kind) {
+  if (!task.PostHooks().Contains(kind)) return;
+  if (kind == phBitmap) {
+    DoPreviewBitmap(task, bitmap, frameNumber, pts);
+    return;
+  }
+  std::unique_ptr<TPreviewer>& previewer = FPreviewers[&task];
+  if (!previewer && PreviewerFactory) previewer = PreviewerFactory(task);
+  if (previewer && previewer->ShowFrame(bitmap, frameNumber, pts)) return;
+  // The tab was closed (or none can be made): no more pictures for it.
+  FPreviewers.erase(&task);
+  TPostHooks hooks = task.PostHooks();
+  hooks.Exclude(phPreview);
+  task.SetPostHooks(hooks);
+}
+
+void TCustomFFmpegVCL::EndPreview(TFFmpeg& task) { FPreviewers.erase(&task); }
+
+void TCustomFFmpegVCL::DropAllPreviews() {
+  FPreviewDelivery.Close();
+  FPreviewers.clear();
+}
+
 // Always in the worker: the handler draws into the frame being converted.
 void TCustomFFmpegVCL::DoCustomHook(TFFmpeg& task, TBitmap& bitmap, int frameNumber, int64_t pts, bool& update,
                                     bool& stopHook) {
@@ -85,6 +124,10 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg* task) {
     RunOverNotice();
     return;
   }
+  if (TMainThreadDispatcher::Instance().IsMainThread())
+    EndPreview(*task);
+  else
+    FPreviewDelivery.Ended(*task);
   TTerminateInfo info;
   info.TaskIndex = FFFmpegList.IndexOf(task);
   info.Finished = task->Finished();
@@ -93,11 +136,10 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg* task) {
   FTerminateInfo = info;
   DeliverTerminate(info);
   ++FCompleteTasks;
-  if (FPendingTasks < 1) {
-    if (FCompleteTasks >= TasksCount() && !FTerminated) RunOverNotice();
-  } else if (FThreadMode) {
-    StartNextTask();
-  }
+  // Only a task that held a thread hands it on; one stopped before its turn
+  // frees nothing.
+  if (FThreadMode && FPendingTasks > 0 && FStartedTasks.contains(task)) StartNextTask();
+  if (FPendingTasks < 1 && FCompleteTasks >= TasksCount() && !FTerminated) RunOverNotice();
 }
 
 }  // namespace vexmora

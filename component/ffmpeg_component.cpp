@@ -50,6 +50,7 @@ TCustomFFmpegVCL::~TCustomFFmpegVCL() {
   { std::lock_guard<std::recursive_mutex> guard(FPreviewLock); }
   { std::lock_guard<std::recursive_mutex> guard(FProgressLock); }
   { std::lock_guard<std::recursive_mutex> guard(FTerminateLock); }
+  DropAllPreviews();
   FFFmpegList.Clear();
   std::lock_guard<std::mutex> guard(FDeliveryLock);
   for (std::thread& thread : FDeliveryThreads)
@@ -68,11 +69,8 @@ std::unique_ptr<TFFmpeg> TCustomFFmpegVCL::NewTask() {
   if (FPreview) hooks.Include(phPreview);
   if (FPreviewBitmap) hooks.Include(phBitmap);
   task->SetPostHooks(hooks);
-  task->FOnPreviewBitmap = [this](TFFmpeg& t, const TBitmap& bitmap, int frameNumber, int64_t pts) {
-    DoPreviewBitmap(t, bitmap, frameNumber, pts);
-  };
-  task->FPreviewerFactory = [this](TFFmpeg& t) {
-    return PreviewerFactory ? PreviewerFactory(t) : std::unique_ptr<TPreviewer>();
+  task->FOnPreviewFrame = [this](TFFmpeg& t, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind) {
+    OnPreviewFrame(t, bitmap, frameNumber, pts, kind);
   };
   return task;
 }
@@ -217,7 +215,9 @@ bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileNam
 
 void TCustomFFmpegVCL::ClearTasks() {
   if (FWorking && !FTerminated) throw FFmpegException("Cannot ClearTasks while working.");
+  DropAllPreviews();
   FFFmpegList.Clear();
+  FPreviewDelivery.Open();
   {
     std::lock_guard<std::mutex> guard(FDeliveryLock);
     for (std::thread& thread : FDeliveryThreads)
@@ -228,6 +228,8 @@ void TCustomFFmpegVCL::ClearTasks() {
   FCompleteTasks = 0;
   FCurrentTask = -1;
   FPendingTasks = 0;
+  FStartedTasks.clear();
+  FStoppedBeforeStart.clear();
   FTerminated = false;
   FThreadMode = false;
   FWorking = false;
@@ -240,6 +242,9 @@ void TCustomFFmpegVCL::Exchange(int ATaskIndex1, int ATaskIndex2) {
 
 void TCustomFFmpegVCL::RemoveTask(int ATaskIndex) {
   CheckWorking("RemoveTask");
+  const TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
+  FPreviewDelivery.Forget(task);
+  FPreviewers.erase(&task);
   FFFmpegList.Delete(ATaskIndex);
 }
 
@@ -250,6 +255,8 @@ void TCustomFFmpegVCL::Start(int AThreadCount) {
     FCompleteTasks = 0;
     FCurrentTask = 0;
     FPendingTasks = TasksCount();
+    FStartedTasks.clear();
+    FStoppedBeforeStart.clear();
     FTerminated = false;
     FThreadMode = AThreadCount > 0;
     FWorking = true;
@@ -261,16 +268,22 @@ void TCustomFFmpegVCL::Start(int AThreadCount) {
   }
 }
 
+// A task stopped before its turn is passed over: it has reported its end
+// already. In thread mode the worker is started under the lock, so StopTask
+// never sees a task that is taken but not yet running.
 void TCustomFFmpegVCL::StartNextTask() {
+  std::unique_lock<std::recursive_mutex> guard(FTerminateLock);
   TFFmpeg* task = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+  while (task == nullptr) {
     if (FPendingTasks <= 0) return;
     --FPendingTasks;
     task = &FFFmpegList.Items(FCurrentTask);
     ++FCurrentTask;
+    if (FStoppedBeforeStart.contains(task)) task = nullptr;
   }
+  FStartedTasks.insert(task);
   task->ReportInterval = static_cast<int64_t>(FProgressInterval) * 1000;
+  if (!FThreadMode) guard.unlock();  // the task runs to its end right here
   task->StartConvert(FThreadMode, ThreadPriority);
 }
 
@@ -280,6 +293,15 @@ void TCustomFFmpegVCL::Stop(bool AWaitFor) {
     FPendingTasks = 0;
   }
   FFFmpegList.StopAll(AWaitFor);
+}
+
+void TCustomFFmpegVCL::StopTask(int ATaskIndex, bool AWaitFor) {
+  TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
+  {
+    std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+    if (FWorking && !FStartedTasks.contains(&task)) FStoppedBeforeStart.insert(&task);
+  }
+  task.Cancel(AWaitFor);
 }
 
 bool TCustomFFmpegVCL::LoadAVLib(const std::string& APath) {
@@ -297,6 +319,7 @@ void TCustomFFmpegVCL::UnloadAVLib() { TFFmpegLoader::Instance().Unload(Converte
 void TCustomFFmpegVCL::SetPreview(bool AValue) {
   FFFmpegList.SetPostHook(phPreview, AValue);
   FPreview = AValue;
+  if (!AValue) FPreviewers.clear();  // every tab goes at once
 }
 
 void TCustomFFmpegVCL::SetPreviewBitmap(bool AValue) {

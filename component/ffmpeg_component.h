@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "component/ffmpeg_list.h"
 #include "component/option_records.h"
+#include "component/preview_delivery.h"
 
 namespace vexmora {
 
@@ -51,6 +54,10 @@ class TCustomFFmpegVCL {
   void Pause() { FFFmpegList.PauseAll(); }
   void Resume() { FFFmpegList.ResumeAll(); }
   void Stop(bool AWaitFor);
+  // Stops one task of a run, waiting for it when `AWaitFor`: a running task
+  // is asked to stop; a task that has not started never will, and reports
+  // its end at once without starting another in its place.
+  void StopTask(int ATaskIndex, bool AWaitFor);
 
   // Media libraries.
   bool LoadAVLib(const std::string& APath);
@@ -72,7 +79,8 @@ class TCustomFFmpegVCL {
   int Verbose = 1;
   void* UserData = nullptr;
   std::string About;
-  // Makes the preview tab of a task for phPreview (the GUI sets it).
+  // Makes the preview tab of a task for phPreview (the GUI sets it); called
+  // in the main thread with the task's first preview picture.
   TPreviewerFactory PreviewerFactory;
 
   bool Working() const { return FWorking; }
@@ -87,6 +95,8 @@ class TCustomFFmpegVCL {
   // Engine callbacks, bound to every task.
   virtual void DoCustomHook(TFFmpeg& task, TBitmap& bitmap, int frameNumber, int64_t pts, bool& update,
                             bool& stopHook);
+  // The preview-picture event: in the main thread when TriggerEventInMainThread
+  // (handed over without the worker waiting), else in the worker.
   virtual void DoPreviewBitmap(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts);
   virtual void DoProgress(TFFmpeg& task, int fileIndex, int frameNumber, int fps, float quality,
                           float bitRate, int64_t currentSize, int64_t currentDuration, int64_t totalDuration);
@@ -101,6 +111,10 @@ class TCustomFFmpegVCL {
   void StartNextTask();
   void DeliverTerminate(const TTerminateInfo& info);
   void RunOverNotice();
+  void OnPreviewFrame(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind);
+  void ShowPreview(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind);
+  void EndPreview(TFFmpeg& task);
+  void DropAllPreviews();
 
   std::string FLastErrMsg;
   bool FPreview = false;
@@ -118,6 +132,10 @@ class TCustomFFmpegVCL {
   int FCompleteTasks = 0;
   int FCurrentTask = -1;
   int FPendingTasks = 0;
+  // Tasks of the current run that took a thread, and those stopped before
+  // they started (under FTerminateLock).
+  std::set<const TFFmpeg*> FStartedTasks;
+  std::set<const TFFmpeg*> FStoppedBeforeStart;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FThreadMode{false};
   std::atomic<bool> FWorking{false};
@@ -125,6 +143,15 @@ class TCustomFFmpegVCL {
   // Threads that deliver terminate notices in thread mode.
   std::mutex FDeliveryLock;
   std::vector<std::thread> FDeliveryThreads;
+
+  // The preview tabs of the tasks (main thread only), and the hand-over of
+  // preview pictures; declared last, so it goes first.
+  std::map<const TFFmpeg*, std::unique_ptr<TPreviewer>> FPreviewers;
+  TPreviewDelivery FPreviewDelivery{
+      [this](TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind) {
+        ShowPreview(task, bitmap, frameNumber, pts, kind);
+      },
+      [this](TFFmpeg& task) { EndPreview(task); }};
 };
 
 using TFFmpegVCL = TCustomFFmpegVCL;

@@ -61,10 +61,6 @@ void TFFmpeg::CleanupTask() {
   FDeinterlaceGraph.reset();
   ResetRGBConvertContext(FHookContext);
   ResetRGBConvertContext(FPostContext);
-  {
-    std::lock_guard<std::recursive_mutex> guard(PostHookLock());
-    FPreviewer.reset();
-  }
   FHookFrameNumber = 0;
   preview_last_time = 0;
 }
@@ -76,10 +72,6 @@ void TFFmpeg::DetachInputProbes() {
     auto& probe = FAVProbes.at(static_cast<size_t>(i));
     if (probe && probe->FileHandle() != nullptr && probe->FileHandle() == InputFile(i)) probe->CloseFile();
   }
-}
-
-void TFFmpeg::OnPostHooksChanged(TPostHooks from, TPostHooks to) {
-  if (from.Contains(phPreview) && !to.Contains(phPreview)) FPreviewer.reset();
 }
 
 // The frame stage: deinterlacing, the owner's hook or the external modules
@@ -195,32 +187,31 @@ bool TFFmpeg::WriteBack(AVFrame* picture) {
 
 // Preview pictures of the encoded frames: the bitmap event wins over the
 // preview tab; at most one picture per PreviewInterval.
+// The lock is held while the picture is converted, never while it is shown:
+// the handler copies it and returns, so a main thread changing the hooks
+// never waits for a worker that waits for the main thread.
 void TFFmpeg::RunPostHooks(TAVOutputStream& ost, const AVFrame* picture) {
-  std::lock_guard<std::recursive_mutex> guard(PostHookLock());
-  TPostHooks hooks = FPostHooks;
-  const bool bitmapWanted = hooks.Contains(phBitmap) && static_cast<bool>(FOnPreviewBitmap);
-  if (!bitmapWanted && !hooks.Contains(phPreview)) return;
-  preview_cur_time = av_gettime();
-  if (preview_cur_time - preview_last_time <= PreviewInterval) return;
-  preview_last_time = preview_cur_time;
+  TPostHook kind = phBitmap;
+  {
+    std::lock_guard<std::recursive_mutex> guard(PostHookLock());
+    TPostHooks hooks = FPostHooks;
+    if (!FOnPreviewFrame || (!hooks.Contains(phBitmap) && !hooks.Contains(phPreview))) return;
+    kind = hooks.Contains(phBitmap) ? phBitmap : phPreview;
+    preview_cur_time = av_gettime();
+    if (preview_cur_time - preview_last_time <= PreviewInterval) return;
+    preview_last_time = preview_cur_time;
 
-  const auto format = static_cast<AVPixelFormat>(picture->format);
-  const bool converted =
-      ConvertToBitmap(FPostContext, PlanesOf(picture), format, picture->height, picture->width);
-  if (!converted) TFFLogger::Instance().Log(this, llError, "Cannot initialize the toRGB conversion context");
+    const auto format = static_cast<AVPixelFormat>(picture->format);
+    if (!ConvertToBitmap(FPostContext, PlanesOf(picture), format, picture->height, picture->width)) {
+      TFFLogger::Instance().Log(this, llError, "Cannot initialize the toRGB conversion context");
+      hooks.Exclude(kind);
+      SetPostHooks(hooks);
+      return;
+    }
+  }
   const int64_t pts = picture->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
                                                      : av_rescale_q(picture->pts, ost.enc->time_base, AV_TIME_BASE_Q);
-  if (bitmapWanted) {
-    if (converted)
-      FOnPreviewBitmap(*this, *FPostContext.Bitmap, FHookFrameNumber, pts);
-    else
-      hooks.Exclude(phBitmap);
-  } else {
-    if (converted && !FPreviewer && FPreviewerFactory) FPreviewer = FPreviewerFactory(*this);
-    if (!converted || !FPreviewer || !FPreviewer->ShowFrame(*FPostContext.Bitmap, FHookFrameNumber, pts))
-      hooks.Exclude(phPreview);
-  }
-  SetPostHooks(hooks);
+  FOnPreviewFrame(*this, *FPostContext.Bitmap, FHookFrameNumber, pts, kind);
 }
 
 }  // namespace vexmora

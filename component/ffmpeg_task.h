@@ -17,7 +17,8 @@ namespace vexmora {
 
 class TFFmpeg;
 
-// Shows the newest pictures of a running task (the GUI's preview tab).
+// Shows the newest pictures of a running task (the GUI's preview tab). Made,
+// called and destroyed in the main thread only.
 class TPreviewer {
  public:
   virtual ~TPreviewer() = default;
@@ -30,8 +31,11 @@ using TPreviewerFactory = std::function<std::unique_ptr<TPreviewer>(TFFmpeg& tas
 // the frame as decoded, `stopHook` true ends the hook for this task.
 using TCustomHookHandler = std::function<void(TFFmpeg& task, TBitmap& bitmap, int frameNumber,
                                               int64_t pts, bool& update, bool& stopHook)>;
-using TPreviewBitmapHandler =
-    std::function<void(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts)>;
+// A preview picture of the task's output, in the worker, for `kind`
+// (phBitmap or phPreview). The bitmap is the task's own and is reused for the
+// next picture: copy what must outlive the call.
+using TPreviewFrameHandler =
+    std::function<void(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind)>;
 
 // One task of the conversion component: an engine with a probe and the
 // caller's option records per input and output, and the frame stage.
@@ -71,15 +75,13 @@ class TFFmpeg : public TCustomFFmpeg {
 
   // Frame stage.
   TCustomHookHandler FOnCustomHook;
-  TPreviewBitmapHandler FOnPreviewBitmap;
-  TPreviewerFactory FPreviewerFactory;
+  TPreviewFrameHandler FOnPreviewFrame;
   int FHookFrameNumber = 0;
 
  protected:
   bool PreProcessVideoFrame(TAVInputStream& ist, AVFrame* picture) override;
   void RunPostHooks(TAVOutputStream& ost, const AVFrame* picture) override;
   bool HasCustomHook() const override { return static_cast<bool>(FOnCustomHook); }
-  void OnPostHooksChanged(TPostHooks from, TPostHooks to) override;
   void CleanupTask() override;
 
  private:
@@ -95,7 +97,6 @@ class TFFmpeg : public TCustomFFmpeg {
   TFramePtr FHookBuf;
   TRGBConvertContext FHookContext;
   TRGBConvertContext FPostContext;
-  std::unique_ptr<TPreviewer> FPreviewer;
   int64_t preview_last_time = 0;
   int64_t preview_cur_time = 0;
   TFrameHookList FFirstHook;

@@ -148,8 +148,7 @@ void TAppCore::StopAll() {
 
 bool TAppCore::StopSelected(int row) {
   if (!FConverting || FMerging || row < 0 || row >= FileRowCount()) return false;
-  // Cancel also ends a task that has not started, so it never starts.
-  FConverter.GetTask(row).Cancel(true);
+  FConverter.StopTask(row, true);
   FFinishedList.push_back(std::to_string(FFinishedList.size() + 1) + ". " + InFile(row) + " -- " +
                           LanguageTexts().Finished.UserStop);
   return true;

@@ -24,6 +24,35 @@ ino_t InodeOf(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+int RunningTasks(TAppCore& core) {
+  int running = 0;
+  for (int task = 0; task < core.Converter().TasksCount(); ++task)
+    running += core.Converter().GetTask(task).Converting() ? 1 : 0;
+  return running;
+}
+
+TEST_F(ConversionRun, StoppingAWaitingRowStartsNoExtraTask) {
+  const std::string c = MakeFlv("c.flv");
+  AddAll({MakeFlv("a.flv"), MakeFlv("b.flv"), c});
+  Core->SetThreadCount(1);
+  ASSERT_TRUE(Core->Start());
+  Core->Pause();  // row 1 holds its thread until we go on
+  ASSERT_TRUE(Core->StopSelected(2));
+  EXPECT_EQ(RunningTasks(*Core), 1);
+  Core->Resume();
+  RunToEnd();
+
+  EXPECT_EQ(Observer->MostRunning, 1);
+  EXPECT_TRUE(fs::exists(OutputFile("a.avi")));
+  EXPECT_TRUE(fs::exists(OutputFile("b.avi")));
+  EXPECT_FALSE(fs::exists(OutputFile("c.avi")));
+  ASSERT_EQ(Observer->Ended.size(), 3u);
+  EXPECT_FALSE(Observer->Ended[2].Finished);
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. " + c + " -- " + LanguageTexts().Finished.UserStop});
+}
+
 TEST_F(ConversionRun, ThreeFilesOnTwoThreadsEndUnderTheirFinalNames) {
   const std::string a = MakeFlv("a.flv");
   const std::string wav = MakeWav("tone.wav");

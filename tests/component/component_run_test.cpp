@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -53,6 +54,100 @@ class ComponentRun : public ::testing::Test {
   std::vector<TTerminateInfo> Notices;
   std::atomic<bool> RunOver{false};
 };
+
+// A preview tab that counts what it is shown and checks where it is called.
+class TCountingPreviewer : public TPreviewer {
+ public:
+  TCountingPreviewer(int& shown, int& alive) : FShown(shown), FAlive(alive) { ++FAlive; }
+  ~TCountingPreviewer() override {
+    EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
+    --FAlive;
+  }
+  bool ShowFrame(const TBitmap& bitmap, int, int64_t) override {
+    EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
+    EXPECT_FALSE(bitmap.Empty());
+    ++FShown;
+    return true;
+  }
+
+ private:
+  int& FShown;
+  int& FAlive;
+};
+
+class ComponentPreview : public ComponentRun {
+ protected:
+  void SetUp() override {
+    ComponentRun::SetUp();
+    TFlvParams params;
+    params.AudioCodec = TFlvAudioCodec::None;
+    params.Width = 160;
+    params.Height = 120;
+    params.DurationSeconds = 40;
+    Input = WriteFlv(params, Folder.File("long.flv"));
+    Component.OnPreviewBitmap = [this](TCustomFFmpegVCL*, const TPreviewInfo& info) {
+      EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
+      EXPECT_EQ(info.Bitmap->Width(), 160);
+      ++Pictures;
+    };
+    Component.PreviewerFactory = [this](TFFmpeg&) {
+      EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
+      ++Tabs;
+      return std::make_unique<TCountingPreviewer>(Shown, AliveTabs);
+    };
+  }
+
+  int Pictures = 0;
+  int Tabs = 0;
+  int Shown = 0;
+  int AliveTabs = 0;
+};
+
+TEST_F(ComponentPreview, TogglingThePreviewDuringARunNeverHoldsUpTheMainThread) {
+  AddTasks(2);
+  Component.Start(2);
+  std::chrono::steady_clock::duration longest{};
+  int toggles = 0;
+  for (; toggles < 100 && !RunOver; ++toggles) {
+    const auto before = std::chrono::steady_clock::now();
+    if (toggles % 2 == 0)
+      Component.SetPreviewBitmap(toggles % 4 == 0);
+    else
+      Component.SetPreview(toggles % 4 == 1);
+    longest = std::max(longest, std::chrono::steady_clock::now() - before);
+    TMainThreadDispatcher::Instance().WaitAndProcess(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(toggles, 100) << "the run ended before the toggling did";
+  EXPECT_LT(longest, std::chrono::milliseconds(100));
+  WaitForRunOver();
+  const auto notices = TakeNotices();
+  ASSERT_EQ(notices.size(), 3u);
+  for (const auto& notice : notices) EXPECT_TRUE(notice.Finished) << notice.ExceptionMsg;
+  EXPECT_GT(Pictures + Shown, 0);
+  EXPECT_EQ(AliveTabs, 0);
+}
+
+TEST_F(ComponentPreview, TabsAreMadeAndShownInTheMainThreadAndGoWithTheirTask) {
+  AddTasks(2);
+  Component.SetPreview(true);
+  Component.Start(2);
+  TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+  // The tabs' last pictures and their ends follow the run's end notice.
+  TMainThreadDispatcher::Instance().WaitUntil([this] { return Tabs == 2 && AliveTabs == 0; });
+  EXPECT_GT(Shown, 2);
+  EXPECT_EQ(Pictures, 0);
+  WaitForRunOver();
+}
+
+TEST_F(ComponentPreview, WithBothKindsOnlyThePictureEventGetsFrames) {
+  AddTasks(1);
+  Component.SetPreview(true);
+  Component.SetPreviewBitmap(true);
+  Component.Start(1);
+  WaitForRunOver();
+  EXPECT_GT(Pictures, 0);
+  EXPECT_EQ(Tabs, 0);
+}
 
 TEST_F(ComponentRun, TwoThreadsRunFiveTasksAndAnnounceTheEndOnce) {
   AddTasks(5);
