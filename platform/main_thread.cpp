@@ -1,5 +1,6 @@
 #include "platform/main_thread.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace vexmora {
@@ -123,6 +124,32 @@ void ProcessMessages() {
     pump = gPumpExtension;
   }
   if (pump) pump();
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds poll) {
+  using Clock = std::chrono::steady_clock;
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  const bool mainThread = dispatcher.IsMainThread();
+  const bool forever = timeout == WaitForever;
+  const auto deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+  poll = std::max(poll, std::chrono::milliseconds(1));
+  if (mainThread) ProcessMessages();
+  while (!done()) {
+    auto step = poll;
+    if (!forever) {
+      const auto now = Clock::now();
+      if (now >= deadline) return false;
+      step = std::min(step, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    }
+    if (mainThread) {
+      dispatcher.WaitAndProcess(step);
+      ProcessMessages();
+    } else {
+      std::this_thread::sleep_for(step);
+    }
+  }
+  return true;
 }
 
 }  // namespace vexmora

@@ -68,4 +68,15 @@ void SyncCall(const std::function<void()>& call);
 void ProcessMessages();
 void SetMessagePumpExtension(std::function<void()> pump);
 
+// No time limit for `PumpMessagesUntil`.
+inline constexpr std::chrono::milliseconds WaitForever = std::chrono::milliseconds::max();
+
+// Waits until `done()` or until `timeout` has passed; returns `done()`. In the
+// main thread the wait keeps the program responsive: queued calls are served
+// as they come and the message pump (the GUI's own events) runs at least every
+// `poll`. Elsewhere it simply checks every `poll`. The caller must hold no lock
+// that a served call or a GUI event could need.
+bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds poll = std::chrono::milliseconds(10));
+
 }  // namespace vexmora

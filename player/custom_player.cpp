@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "medialib/loader.h"
-#include "player/display.h"
+#include "platform/main_thread.h"
 #include "player/player_core.h"
 #include "player/player_session.h"
 #include "player/refresh.h"
@@ -40,43 +40,36 @@ std::string AudioDriverName(TAudioDriver driver) {
   return "";
 }
 
-std::string VideoDriverName(TVideoDriver driver) {
-  switch (driver) {
-    case vdDirectDraw:
-      return "x11";
-    case vdGDI:
-      return "wayland";
-    case vdDefault:
-      break;
-  }
-  return "";
-}
-
 TCustomPlayer::TCustomPlayer()
     : FLastPTS(AV_NOPTS_VALUE), FAVProbe(std::make_unique<TAVProbe>()), FPlayTime(AV_NOPTS_VALUE) {}
 
-TCustomPlayer::~TCustomPlayer() {
+TCustomPlayer::~TCustomPlayer() { Shutdown(); }
+
+void TCustomPlayer::Shutdown() {
+  if (FShutDown) return;
+  FShutDown = true;
   SetOnPosition(nullptr);
   SetOnState(nullptr);
   SetOnHook(nullptr);
   Stop(true);
-  // A file still open here was left by an Open that failed half-way.
   std::shared_ptr<TPlaySession> session;
   {
     std::lock_guard<std::mutex> guard(FSessionLock);
     session = std::move(FSession);
   }
   if (session) {
-    std::lock_guard<player::TServedMutex> guard(FDataLock);
+    // Open may have failed half-way, or Stop closed the file by force.
     CloseSessionFile(*session);
-    std::lock_guard<std::mutex> sessionGuard(FSessionLock);
+    std::lock_guard<std::mutex> guard(FSessionLock);
     FEndedSessions.push_back(std::move(session));
   }
-  // The play thread of a file closed by force ends at its next event.
-  for (const auto& ended : FEndedSessions) ended->Events->Push({player::evQuit});
+  {
+    // The play thread of a file closed by force ends at its next event.
+    std::lock_guard<std::mutex> guard(FSessionLock);
+    for (const auto& ended : FEndedSessions) ended->Events->Push({player::evQuit, {}});
+  }
   ReleaseEndedSessions(true);
-  std::lock_guard<std::mutex> guard(FProbeLock);
-  FAVProbe.reset();
+  FAVProbe->CloseFile();
 }
 
 // ---- Libraries -------------------------------------------------------------
@@ -125,9 +118,14 @@ std::shared_ptr<player::TVideoState> TCustomPlayer::OpenState() const {
   return FSession ? FSession->State : nullptr;
 }
 
-void TCustomPlayer::PostEvent(player::TPlayerEventKind kind, int width, int height) {
+player::TSurfaceSettings TCustomPlayer::SurfaceSettings() const {
+  return player::TSurfaceSettings{is_full_screen, fs_screen_width, fs_screen_height, screen_width,
+                                  screen_height};
+}
+
+void TCustomPlayer::PostEvent(player::TPlayerEventKind kind) {
   if (auto session = Session(); session && OpenState())
-    session->Events->Push(player::TPlayerEvent{kind, width, height});
+    session->Events->Push(player::TPlayerEvent{kind, SurfaceSettings()});
 }
 
 void TCustomPlayer::ReleaseEndedSessions(bool wait) {
@@ -154,17 +152,16 @@ void TCustomPlayer::ReleaseEndedSessions(bool wait) {
 void TCustomPlayer::ApplyDriverHints() const {
   // An explicit choice overrides the environment; the default leaves SDL's
   // own choice (and SDL_AUDIODRIVER of the environment) alone.
-  const auto apply = [](const char* hint, const std::string& name) {
-    if (name.empty())
-      SDL_ResetHint(hint);
-    else
-      SDL_SetHintWithPriority(hint, name.c_str(), SDL_HINT_OVERRIDE);
-  };
-  apply(SDL_HINT_AUDIODRIVER, AudioDriverName(FAudioDriver));
-  apply(SDL_HINT_VIDEODRIVER, VideoDriverName(FVideoDriver));
+  const std::string name = AudioDriverName(FAudioDriver);
+  if (name.empty())
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  else
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
 }
 
-bool TCustomPlayer::StartSDL(TDisplaySink* display) {
+bool TCustomPlayer::StartSDL(TPlaySession& session, TDisplaySink* display) {
+  // Without sound SDL is not needed at all: the pictures go to the sink.
+  if (audio_disable) return true;
   ApplyDriverHints();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     char text[512];
@@ -173,6 +170,7 @@ bool TCustomPlayer::StartSDL(TDisplaySink* display) {
     ReportError(text);
     return false;
   }
+  session.SDLStarted = true;
   const char* driver = SDL_GetCurrentAudioDriver();
   Log(llDebug, std::string("using audio driver: ") + (driver != nullptr ? driver : ""));
   return true;
@@ -201,9 +199,7 @@ void TCustomPlayer::RestorePerFileSettings(const TPerFileSettings& settings) {
   FVerticalFlip = settings.VerticalFlip;
 }
 
-void TCustomPlayer::ResetPerFileFields() {
-  FLastPTS = AV_NOPTS_VALUE;
-  FCurrentPTS = -1;
+void TCustomPlayer::ResetPerFileSettings() {
   RestorePerFileSettings(TPerFileSettings{false, 0, 0, -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, rtStop,
                                           false});
 }
@@ -222,22 +218,33 @@ bool TCustomPlayer::Open(const std::string& AFileName, TDisplaySink* AScreenHand
   RestorePerFileSettings(settings);
   ReleaseEndedSessions(false);
 
-  if (!StartSDL(AScreenHandle)) return false;
+  auto session = std::make_shared<TPlaySession>();
+  session->Sink = AScreenHandle;
+  if (!StartSDL(*session, AScreenHandle)) return false;
   if (display_disable)
     video_disable = true;
   else if (AScreenHandle != nullptr)
     AScreenHandle->ScreenSize(fs_screen_width, fs_screen_height);
   FScreenHandle = AScreenHandle;
-  if (FRGBContext) ResetRGBConvertContext(*FRGBContext);
   if (FHookContext) ResetRGBConvertContext(*FHookContext);
 
-  auto session = std::make_shared<TPlaySession>();
-  auto state = player::OpenStreamState(*this, AFileName, file_iformat, APaused, session->Events);
-  if (!state) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  auto state =
+      player::StartStreamState(*this, *this, AFileName, file_iformat, APaused, session->Events);
+  bool opened = false;
+  if (state) {
+    {
+      std::lock_guard<std::mutex> guard(FSessionLock);
+      FOpening = state;
+    }
+    opened = player::WaitStreamOpened(
+        *state, FOpenTimeout > 0 ? milliseconds(FOpenTimeout) : WaitForever);
+    std::lock_guard<std::mutex> guard(FSessionLock);
+    if (FOpening == state) FOpening.reset();
+  }
+  if (!opened) {
+    StopSDL(*session);
     return false;
   }
-  session->SDLStarted = true;
   std::shared_ptr<TPlaySession> previous;
   {
     std::lock_guard<player::TServedMutex> dataGuard(FDataLock);
@@ -248,14 +255,21 @@ bool TCustomPlayer::Open(const std::string& AFileName, TDisplaySink* AScreenHand
     FSession = session;
   }
   input_filename = AFileName;
-  {
-    std::lock_guard<std::mutex> guard(FProbeLock);
-    FAVProbe->SetFileHandle(state->ic);
-  }
+  LoadProbe(AFileName);
   NotifyFileOpen(*state);
+  state->surface = SurfaceSettings();
   if (!StartThreads(session, std::move(previous))) return false;
-  if (APaused) ShowFirstPicture(*session);
+  if (APaused) WaitForFirstPicture(*session);
+  std::lock_guard<std::mutex> guard(FErrLock);
+  FLastErrMsg.clear();
   return true;
+}
+
+void TCustomPlayer::LoadProbe(const std::string& AFileName) {
+  // A container of its own: the playing one is the read thread's alone.
+  FAVProbe->CloseFile();
+  if (!FAVProbe->LoadFile(AFileName, Format()))
+    Log(llWarning, "the file information is not available: " + FAVProbe->LastErrMsg());
 }
 
 bool TCustomPlayer::StartThreads(const std::shared_ptr<TPlaySession>& session,
@@ -273,42 +287,57 @@ bool TCustomPlayer::StartThreads(const std::shared_ptr<TPlaySession>& session,
       current->PlayThread.Start([this, current] { PlayThreadBody(*current); });
   if (started) return true;
   ReportError("SDL_CreateThread() failed.");
-  {
-    std::lock_guard<player::TServedMutex> guard(FDataLock);
-    CloseSessionFile(*current);
-  }
+  CloseSessionFile(*current);
   current->Notices->Queue(pnState, psStop);
   return false;
 }
 
-void TCustomPlayer::ShowFirstPicture(TPlaySession& session) {
+void TCustomPlayer::WaitForFirstPicture(TPlaySession& session) {
   const auto state = OpenState();
-  if (!state || state->video_st == nullptr) return;
-  // The video thread decodes this one picture although the file is paused.
-  player::WaitServed([&state] { return !state->first_picture; }, FirstPictureWait);
-  std::lock_guard<player::TServedMutex> guard(FDataLock);
-  if (session.State) player::ShowQueuedPicture(*session.State);
+  if (!state || state->video_stream < 0) return;
+  // The video thread decodes this one picture although the file is paused,
+  // and the event loop shows it.
+  player::WaitServed(
+      [&session] { return session.PictureShown.load() || session.StopEvent.IsSet(); },
+      FirstPictureWait);
+}
+
+void TCustomPlayer::AbortOpening() {
+  std::lock_guard<std::mutex> guard(FSessionLock);
+  if (FOpening) FOpening->abort_request = true;
 }
 
 void TCustomPlayer::Stop(bool AWaitForStop) {
+  AbortOpening();
   const auto session = Session();
   if (!session) return;
-  if (OpenState()) session->Events->Push({player::evQuit});
+  if (OpenState()) {
+    // Settings made after this (for the next file) are kept.
+    if (!session->StopRequested) {
+      session->StopRequested = true;
+      ResetPerFileSettings();
+      FAVProbe->CloseFile();
+    }
+    session->Events->Push({player::evQuit, {}});
+  }
   if (!AWaitForStop) return;
   if (!session->PlayThread.Started()) {
     // No event loop to serve the quit event (Open has not got that far).
-    std::lock_guard<player::TServedMutex> guard(FDataLock);
     CloseSessionFile(*session);
     return;
   }
   for (int attempts = 0;;) {
     if (session->StopEvent.WaitFor(StopPoll)) return;
-    std::lock_guard<player::TServedMutex> guard(FDataLock);
-    if (!session->State) continue;
+    std::shared_ptr<player::TVideoState> state;
+    {
+      std::lock_guard<std::mutex> guard(FSessionLock);
+      state = session->State;
+    }
+    // Not there any more: the event loop is closing it.
+    if (!state) continue;
     ++attempts;
-    session->Events->Push({player::evQuit});
-    if ((attempts > StopAttemptsWhileReading && session->State->Reading) ||
-        attempts > StopAttemptsMax) {
+    session->Events->Push({player::evQuit, {}});
+    if ((attempts > StopAttemptsWhileReading && state->Reading) || attempts > StopAttemptsMax) {
       CloseSessionFile(*session);
       return;
     }
@@ -316,14 +345,16 @@ void TCustomPlayer::Stop(bool AWaitForStop) {
 }
 
 void TCustomPlayer::CloseSessionFile(TPlaySession& session) {
-  const std::shared_ptr<player::TVideoState> state = session.State;
+  std::shared_ptr<player::TVideoState> state;
+  {
+    std::lock_guard<player::TServedMutex> dataGuard(FDataLock);
+    std::lock_guard<std::mutex> guard(FSessionLock);
+    state = std::move(session.State);
+  }
   if (!state) return;
   player::CloseStreamState(*state);
-  {
-    std::lock_guard<std::mutex> guard(FSessionLock);
-    session.State.reset();
-  }
-  ResetPerFileFields();
+  FLastPTS = AV_NOPTS_VALUE;
+  FCurrentPTS = -1;
   StopSDL(session);
 }
 
@@ -332,6 +363,9 @@ void TCustomPlayer::CloseSessionFile(TPlaySession& session) {
 void TCustomPlayer::PlayThreadBody(TPlaySession& session) {
   SetState(psPlay, session);
   EventLoop(session);
+  session.Shown.Clear();
+  if (session.Sink != nullptr) session.Sink->Clear();
+  StopSDL(session);
   SetState(psStop, session);
   session.StopEvent.Set();
 }
@@ -339,39 +373,43 @@ void TCustomPlayer::PlayThreadBody(TPlaySession& session) {
 void TCustomPlayer::EventLoop(TPlaySession& session) {
   for (;;) {
     const player::TPlayerEvent event = session.Events->Wait();
-    std::lock_guard<player::TServedMutex> guard(FDataLock);
-    if (!session.State) {
-      StopSDL(session);
-      return;
-    }
     if (event.Kind == player::evQuit) {
       CloseSessionFile(session);
       return;
     }
-    HandleEvent(session, event);
+    std::shared_ptr<player::TVideoState> state;
+    player::TDrawWork work;
+    {
+      std::lock_guard<player::TServedMutex> guard(FDataLock);
+      state = session.State;
+      if (!state) return;
+      HandleEvent(session, *state, event, work);
+    }
+    // The sink is called with no lock held.
+    player::Draw(*state, session.Sink, work);
+    if (work.Show != player::TDrawWork::shNothing && state->surface_open)
+      session.PictureShown = true;
+    if (event.Kind == player::evRefresh) ReportPosition(session, *state);
   }
 }
 
-void TCustomPlayer::HandleEvent(TPlaySession& session, const player::TPlayerEvent& event) {
-  player::TVideoState& is = *session.State;
+void TCustomPlayer::HandleEvent(TPlaySession& session, player::TVideoState& is,
+                                const player::TPlayerEvent& event, player::TDrawWork& work) {
   switch (event.Kind) {
     case player::evResize:
-      screen_width = event.Width;
-      screen_height = event.Height;
-      player::VideoOpen(is);
+    case player::evRedisplay:
+      is.surface = event.Surface;
+      is.surface_stale = true;
+      player::PrepareRedisplay(is, session.Shown, work);
       break;
     case player::evExpose:
-      player::VideoDisplay(is);
+      player::PrepareRedisplay(is, session.Shown, work);
       break;
     case player::evAlloc:
-      player::AllocPicture(is);
+      player::AllocPicture(is, work);
       break;
     case player::evRefresh:
-      player::VideoRefresh(is);
-      break;
-    case player::evRedisplay:
-      player::VideoOpen(is);
-      player::VideoDisplay(is);
+      player::VideoRefresh(is, session.Shown, work);
       break;
     case player::evQuit:
       break;

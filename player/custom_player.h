@@ -10,6 +10,7 @@
 
 #include "medialib/rgb_convert.h"
 #include "platform/bitmap.h"
+#include "player/display.h"
 #include "player/display_sink.h"
 #include "player/event_loop_queue.h"
 #include "player/play_notices.h"
@@ -32,14 +33,21 @@ class PlayerException : public std::runtime_error {
 // a display sink), and reports back through `OnFileOpen`, `OnPosition`,
 // `OnState` and, for each picture before it is shown, `OnHook`.
 //
-// Failures return false and leave the reason in `LastErrMsg`. The decoding
-// options are the public fields inherited from `TPlayerOptions`; they are read
-// when a file is opened. The player's methods are called from one thread (the
-// main thread of the application); `OnHook` runs in the video decoding thread
-// and must not call back into the player.
+// Failures return false and leave the reason in `LastErrMsg`; a successful
+// `Open` clears it. The decoding options are the public fields inherited from
+// `TPlayerOptions`; opening a file takes a copy of them for its threads.
+//
+// Threads: the player's methods are called from one thread (the main thread
+// of the application). Its waits (opening, `Stop(true)`, pausing, stream
+// switching) serve the main thread's queued calls and run the GUI's events,
+// and hold no lock meanwhile, so event handlers and the display sink may call
+// back into the player. The display sink's contract is in display_sink.h.
+// `OnHook` runs in the video decoding thread and must not call back into the
+// player.
 class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
  public:
   TCustomPlayer();
+  // Stops playing; every thread of the player has ended when it returns.
   ~TCustomPlayer() override;
   TCustomPlayer(const TCustomPlayer&) = delete;
   TCustomPlayer& operator=(const TCustomPlayer&) = delete;
@@ -59,11 +67,15 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   void Seek(double ADelta, TSeekFlags ASeekFlags = {});
   // A copy of the picture on screen (24-bit), owned by the player and
   // overwritten by the next call; empty without video. `APTS` is its time in
-  // µs from the start of the file, -1 without video.
+  // µs from the start of the file; -1 without video or before the first
+  // picture (then the bitmap is black).
   const TBitmap& CurrentFrame();
   const TBitmap& CurrentFrame(int64_t& APTS);
-  // The drawing area changed its size or place: the surface follows it.
+  // The drawing area changed its size or place: the surface follows it, and
+  // the picture on screen is shown again.
   void UpdateScreenPosition();
+  // Shows the picture on screen again (the drawing area was uncovered).
+  void Redraw();
 
   // The player's library set: avcodec, avformat, avutil, swscale,
   // swresample, the utility library and SDL.
@@ -119,8 +131,14 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   void SetVerticalFlip(bool value) { FVerticalFlip = value; }
   TAudioDriver AudioDriver() const { return FAudioDriver; }
   void SetAudioDriver(TAudioDriver value) { FAudioDriver = value; }
+  // Kept for the settings that name it; the player draws through its display
+  // sink and starts no SDL video, so the choice has no effect.
   TVideoDriver VideoDriver() const { return FVideoDriver; }
   void SetVideoDriver(TVideoDriver value) { FVideoDriver = value; }
+  // How long `Open` waits for the file to open before it gives up, in ms; 0
+  // waits as long as it takes. `Stop` cuts the wait short either way.
+  int OpenTimeout() const { return FOpenTimeout; }
+  void SetOpenTimeout(int value) { FOpenTimeout = value; }
   bool Hook() const { return FHook; }
   void SetHook(bool value) { FHook = value; }
   bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
@@ -128,6 +146,8 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   TPlayState PlayState() const { return FState; }
   // µs from the start of the file; -1 before the first report.
   int64_t CurrentPTS() const { return FCurrentPTS; }
+  // A probe with the open file loaded (from a container of its own, so that
+  // it may be used freely); empty when no file is open.
   TAVProbe& AVProbe() { return *FAVProbe; }
 
   // Clocks of the open file, in seconds of container time; -1 without a file.
@@ -140,44 +160,52 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   void SetOnState(TPlayStateEvent handler);
   void SetOnHook(THookEvent handler);
 
+ protected:
+  // Stops playing and ends every thread of the player. A class derived from
+  // this one calls it first thing in its destructor, so that no thread runs
+  // while its part of the object is taken down; calling it again does nothing.
+  void Shutdown();
+
  private:
   struct TPlaySession;
   struct TPerFileSettings;
 
   // TPlayerHost
-  const TPlayerOptions& Options() const override { return *this; }
   void Log(TLogLevel level, const std::string& text) override;
   void ReportError(const std::string& text) override;
   player::TSignalEvent& PictEvent() override { return FPictEvent; }
   player::TSignalEvent& SeekEvent() override { return FSeekEvent; }
-  TDisplaySink* Display() const override { return FScreenHandle; }
+  player::TServedMutex& DataLock() override { return FDataLock; }
   void SetAudioCallbackTime(int64_t time) override { audio_callback_time = time; }
   int64_t AudioCallbackTime() const override { return audio_callback_time; }
   bool HookActive() const override;
   TRGBConvertContext& HookContext() override;
   bool CallHook(TBitmap& bitmap, int64_t pts) override;
-  void AfterRefresh(player::TVideoState& is) override;
-  void DetachProbe() override;
 
   std::shared_ptr<TPlaySession> Session() const;
   std::shared_ptr<player::TVideoState> OpenState() const;
-  void PostEvent(player::TPlayerEventKind kind, int width = 0, int height = 0);
+  void PostEvent(player::TPlayerEventKind kind);
+  player::TSurfaceSettings SurfaceSettings() const;
 
-  bool StartSDL(TDisplaySink* display);
+  bool StartSDL(TPlaySession& session, TDisplaySink* display);
   void StopSDL(TPlaySession& session);
   void ApplyDriverHints() const;
   TPerFileSettings SavePerFileSettings() const;
   void RestorePerFileSettings(const TPerFileSettings& settings);
-  void ResetPerFileFields();
+  void ResetPerFileSettings();
+  void AbortOpening();
   void ReleaseEndedSessions(bool wait);
   bool StartThreads(const std::shared_ptr<TPlaySession>& session,
                     std::shared_ptr<TPlaySession> previous);
-  void ShowFirstPicture(TPlaySession& session);
+  void WaitForFirstPicture(TPlaySession& session);
+  void LoadProbe(const std::string& AFileName);
 
   void PlayThreadBody(TPlaySession& session);
   void EventLoop(TPlaySession& session);
-  void HandleEvent(TPlaySession& session, const player::TPlayerEvent& event);
-  // Closes the session's file as the quit event does; the data lock is held.
+  void HandleEvent(TPlaySession& session, player::TVideoState& is,
+                   const player::TPlayerEvent& event, player::TDrawWork& work);
+  // Takes the file out of the session and closes it, as the quit event does.
+  // Any thread; no lock may be held.
   void CloseSessionFile(TPlaySession& session);
 
   void NotifyFileOpen(player::TVideoState& is);
@@ -185,8 +213,8 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   void SetState(TPlayState state, TPlaySession& session);
   void Deliver(const TPlayNotice& notice);
   void CallHandler(const std::function<void()>& call);
-  void ReportPosition(player::TVideoState& is);
-  void SeekStepIfPaused(player::TVideoState& is);
+  void ReportPosition(TPlaySession& session, player::TVideoState& is);
+  void ActOnPlayTime(TPlaySession& session, player::TVideoState& is, int64_t pts);
   void SwitchStream(AVMediaType kind, int AIndex);
 
   std::string FAbout;
@@ -194,7 +222,6 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   std::string FLastErrMsg;
   std::atomic<int64_t> FLastPTS;
   std::atomic<int64_t> FCurrentPTS{-1};
-  std::mutex FProbeLock;
   std::unique_ptr<TAVProbe> FAVProbe;
   TDisplaySink* FScreenHandle = nullptr;
   // Serialises the event loop, display and teardown.
@@ -217,6 +244,8 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   std::atomic<bool> FTriggerEventInMainThread{true};
   std::atomic<TPlayState> FState{psStop};
   std::atomic<int64_t> audio_callback_time{0};
+  int FOpenTimeout = 10000;
+  bool FShutDown = false;
 
   mutable std::mutex FHandlerLock;
   THookEvent FOnHook;
@@ -225,16 +254,19 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   TPlayStateEvent FOnState;
 
   // The open file's threads and queues; earlier ones whose threads have not
-  // ended yet are kept until they have.
+  // ended yet are kept until they have. `FOpening` is the file `Open` is
+  // waiting for, so that `Stop` can cut the wait short.
   mutable std::mutex FSessionLock;
   std::shared_ptr<TPlaySession> FSession;
   std::vector<std::shared_ptr<TPlaySession>> FEndedSessions;
+  std::shared_ptr<player::TVideoState> FOpening;
 };
 
 // The player as the application places it.
 class TFFPlayer final : public TCustomPlayer {
  public:
   using TCustomPlayer::TCustomPlayer;
+  ~TFFPlayer() override { Shutdown(); }
 };
 
 }  // namespace vexmora

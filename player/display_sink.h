@@ -14,8 +14,22 @@ struct TDisplayRect {
   int Height = 0;
 };
 
-// The application's drawing area for the player (its preview panel). The
-// player calls it only from its event-loop thread, one call at a time.
+// The application's drawing area for the player (its preview panel).
+//
+// The contract:
+// - The questions (`ClientSize`, `ScreenSize`, `WindowId`) are asked in the
+//   thread that calls the player (the GUI thread).
+// - The drawing calls (`OpenSurface`, `ShowPicture`, `ShowWaveform`, `Clear`)
+//   come from the player's display thread only (the event loop of the open
+//   file), one call at a time, and never with a lock of the player held: a
+//   sink may hand the picture to the GUI thread and wait for it, and may call
+//   the player's methods meanwhile from the GUI thread. Every wait of the
+//   player in the GUI thread runs the GUI's events (`PumpMessagesUntil`).
+// - The bitmaps passed in belong to the player and stay unchanged only until
+//   the call returns: a sink that paints later copies them.
+// - After a resize (`UpdateScreenPosition`), a redraw request (`Redraw`), or
+//   a change of aspect ratio or full screen, the picture on screen is shown
+//   again, also while paused. When the file closes the sink is cleared.
 class TDisplaySink {
  public:
   virtual ~TDisplaySink() = default;
@@ -42,6 +56,8 @@ class TDisplaySink {
   virtual void ShowPicture(const TBitmap& APicture, const TDisplayRect& ATarget, int64_t APTS) = 0;
   // Shows the waveform of a file without video; the bitmap is the whole surface.
   virtual void ShowWaveform(const TBitmap& ASurface) = 0;
+  // The file was closed: nothing is to be shown any more.
+  virtual void Clear() {}
 };
 
 }  // namespace vexmora

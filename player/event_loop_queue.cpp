@@ -29,7 +29,7 @@ TPlayerEvent TPlayerEventQueue::Wait() {
     if (FRefreshDue) {
       if (TClock::now() >= *FRefreshDue) {
         FRefreshDue.reset();
-        return TPlayerEvent{evRefresh};
+        return TPlayerEvent{evRefresh, {}};
       }
       FChanged.wait_until(guard, *FRefreshDue);
     } else {

@@ -13,15 +13,25 @@ enum TPlayerEventKind {
   evQuit,       // close the file and end the loop
   evAlloc,      // (re)make the surface and the picture slot's overlay
   evRefresh,    // show the next picture when it is due (the refresh timer)
-  evRedisplay,  // the aspect ratio changed: reopen the surface and show again
-  evResize,     // the drawing area has a new size
+  evRedisplay,  // the aspect ratio or full screen changed: remake the surface, show again
+  evResize,     // the drawing area has a new size: remake the surface, show again
   evExpose,     // show the current picture again
+};
+
+// How the display surface is to be sized: the caller's settings, handed to
+// the event loop with each change.
+struct TSurfaceSettings {
+  bool FullScreen = false;
+  int FullScreenWidth = 0;
+  int FullScreenHeight = 0;
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
 };
 
 struct TPlayerEvent {
   TPlayerEventKind Kind = evQuit;
-  int Width = 0;
-  int Height = 0;
+  // With evRedisplay and evResize.
+  TSurfaceSettings Surface;
 };
 
 // The event queue of one open file, with its refresh timer: one pending

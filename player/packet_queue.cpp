@@ -32,6 +32,7 @@ void TPacketQueue::Flush() {
   packets.clear();
   FCount = 0;
   FSize = 0;
+  FFlushes = 0;
 }
 
 void TPacketQueue::Put(AVPacket* packet) {
@@ -53,6 +54,7 @@ void TPacketQueue::Append(TPacketPtr node) {
   const int32_t bytes = node->size + PacketNodeSize;
   {
     std::lock_guard<std::mutex> guard(mutex);
+    if (IsFlushPacket(node.get())) ++FFlushes;
     packets.push_back(std::move(node));
     ++FCount;
     FSize += bytes;
@@ -73,6 +75,7 @@ void TPacketQueue::Start() {
   packets.clear();
   FCount = 0;
   FSize = 0;
+  FFlushes = 0;
   FAbortRequest = false;
 }
 
@@ -83,6 +86,7 @@ int TPacketQueue::Get(TPacketPtr& packet, bool block) {
     if (!packets.empty()) {
       packet = std::move(packets.front());
       packets.pop_front();
+      if (IsFlushPacket(packet.get())) --FFlushes;
       --FCount;
       FSize -= packet->size + PacketNodeSize;
       return 1;
@@ -100,6 +104,11 @@ int32_t TPacketQueue::nb_packets() const {
 int32_t TPacketQueue::size() const {
   std::lock_guard<std::mutex> guard(mutex);
   return FSize;
+}
+
+int32_t TPacketQueue::flushes_queued() const {
+  std::lock_guard<std::mutex> guard(mutex);
+  return FFlushes;
 }
 
 bool TPacketQueue::abort_request() const {

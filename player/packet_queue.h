@@ -44,6 +44,9 @@ class TPacketQueue {
 
   int32_t nb_packets() const;
   int32_t size() const;
+  // Flush packets waiting in the queue (a served seek the decoder has not
+  // reached yet).
+  int32_t flushes_queued() const;
   bool abort_request() const;
 
  private:
@@ -54,6 +57,7 @@ class TPacketQueue {
   std::deque<TPacketPtr> packets;
   int32_t FCount = 0;
   int32_t FSize = 0;
+  int32_t FFlushes = 0;
   bool FAbortRequest = false;
 };
 

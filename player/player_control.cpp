@@ -4,7 +4,6 @@
 #include "player/custom_player.h"
 #include "player/player_core.h"
 #include "player/player_session.h"
-#include "player/stream_component.h"
 
 namespace vexmora {
 
@@ -21,7 +20,7 @@ constexpr int MaxAudioVolume = 128;
 void TCustomPlayer::Pause() {
   const auto is = OpenState();
   if (!is || is->paused) return;
-  player::ToggleStreamPause(*is);
+  player::PauseStream(*is);
   step = false;
   SetState(psPause);
 }
@@ -29,7 +28,7 @@ void TCustomPlayer::Pause() {
 void TCustomPlayer::Resume() {
   const auto is = OpenState();
   if (!is || !is->paused) return;
-  player::ToggleStreamPause(*is);
+  player::ResumeStream(*is);
   step = false;
   SetState(psResume);
 }
@@ -37,7 +36,10 @@ void TCustomPlayer::Resume() {
 void TCustomPlayer::TogglePause() {
   const auto is = OpenState();
   if (!is) return;
-  player::ToggleStreamPause(*is);
+  if (is->paused)
+    player::ResumeStream(*is);
+  else
+    player::PauseStream(*is);
   step = false;
   SetState(is->paused ? psPause : psResume);
 }
@@ -45,11 +47,14 @@ void TCustomPlayer::TogglePause() {
 void TCustomPlayer::StepToNextFrame() {
   const auto is = OpenState();
   if (!is) return;
-  // Stepping is set first so that the video thread pauses after the very
-  // next picture.
-  const bool wasStepping = step.exchange(true);
-  if (is->paused) player::ToggleStreamPause(*is);
-  if (!wasStepping) SetState(psStep);
+  // The file stays paused; the video thread decodes one more picture for the
+  // display. A file without video has nothing to step to and just pauses.
+  if (!is->paused) player::PauseStream(*is);
+  if (is->video_stream >= 0) player::RequestPicture(*is);
+  if (!step) {
+    step = true;
+    SetState(psStep);
+  }
 }
 
 void TCustomPlayer::ToggleAudioDisplay() {
@@ -66,25 +71,17 @@ bool TCustomPlayer::Paused() const {
 
 // ---- Seeking ---------------------------------------------------------------
 
-void TCustomPlayer::SeekStepIfPaused(player::TVideoState& is) {
-  // One picture at the new position is shown, then playback pauses again.
-  if (!is.paused) return;
-  step = true;
-  player::ToggleStreamPause(is);
-}
-
 void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags) {
   const auto is = OpenState();
   if (!is) return;
   if (ASeekFlags.Contains(sfByte)) {
-    player::StreamSeek(*is, APTS, 0, ASeekFlags.Mask());
-  } else {
-    int64_t target = APTS;
-    if (is->ic->duration != AV_NOPTS_VALUE) target = std::min(target, is->ic->duration);
-    if (is->ic->start_time != AV_NOPTS_VALUE) target += is->ic->start_time;
-    player::StreamSeek(*is, target, APTS <= 0 ? 1 : 0, ASeekFlags.Mask());
+    player::RequestSeek(*is, APTS, 0, ASeekFlags.Mask());
+    return;
   }
-  SeekStepIfPaused(*is);
+  int64_t target = APTS;
+  if (is->ContainerDuration != AV_NOPTS_VALUE) target = std::min(target, is->ContainerDuration);
+  if (is->ContainerStartTime != AV_NOPTS_VALUE) target += is->ContainerStartTime;
+  player::RequestSeek(*is, target, APTS <= 0 ? 1 : 0, ASeekFlags.Mask());
 }
 
 void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags) {
@@ -92,16 +89,15 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags) {
   if (!is) return;
   if (ASeekFlags.Contains(sfByte)) {
     const double byteRate =
-        is->ic->bit_rate > 0 ? static_cast<double>(is->ic->bit_rate) / 8.0 : DefaultByteRate;
+        is->BitRate > 0 ? static_cast<double>(is->BitRate) / 8.0 : DefaultByteRate;
     const auto distance = static_cast<int64_t>(ADelta * byteRate);
-    const int64_t position = is->ic->pb != nullptr ? avio_tell(is->ic->pb) : 0;
-    player::StreamSeek(*is, position + distance, distance, ASeekFlags.Mask());
-  } else {
-    const double target = player::GetMasterClock(*is) + ADelta;
-    player::StreamSeek(*is, static_cast<int64_t>(target * AV_TIME_BASE),
-                       static_cast<int64_t>(ADelta * AV_TIME_BASE), ASeekFlags.Mask());
+    // The read thread adds its own byte position.
+    player::RequestSeek(*is, distance, distance, ASeekFlags.Mask(), true);
+    return;
   }
-  SeekStepIfPaused(*is);
+  const double target = player::GetMasterClock(*is) + ADelta;
+  player::RequestSeek(*is, static_cast<int64_t>(target * AV_TIME_BASE),
+                      static_cast<int64_t>(ADelta * AV_TIME_BASE), ASeekFlags.Mask());
 }
 
 // ---- Pictures --------------------------------------------------------------
@@ -115,30 +111,28 @@ const TBitmap& TCustomPlayer::CurrentFrame(int64_t& APTS) {
   if (!FRGBContext) FRGBContext = std::make_unique<TRGBConvertContext>();
   if (!FRGBContext->Bitmap) FRGBContext->Bitmap = std::make_unique<TBitmap>();
   TBitmap& bitmap = *FRGBContext->Bitmap;
-  std::lock_guard<player::TServedMutex> dataGuard(FDataLock);
+  const auto session = Session();
   const auto is = OpenState();
-  if (!is || is->video_st == nullptr) {
+  APTS = -1;
+  if (!session || !is || is->video_stream < 0) {
     bitmap.SetSize(0, 0);
-    APTS = -1;
     return bitmap;
   }
-  bitmap.SetSize(is->video_dec->width, is->video_dec->height);
-  player::TVideoPicture& vp = is->pictq[is->pictq_rindex];
-  std::lock_guard<player::TServedMutex> guard(vp.bmp_lock);
-  APTS = static_cast<int64_t>(vp.pts * 1000000.0) - is->StartTime;
-  if (vp.bmp && !ConvertToBitmap(*FRGBContext, PlanesOf(vp.bmp.get()), AV_PIX_FMT_YUV420P,
-                                 vp.height, vp.width))
-    FRGBContext->Bitmap->SetSize(0, 0);
-  return *FRGBContext->Bitmap;
+  // Pixels and time of the picture on screen, taken together.
+  if (!session->Shown.CopyTo(bitmap, APTS)) {
+    const player::TStreamFacts& video = is->streams[static_cast<size_t>(is->video_stream)];
+    bitmap.SetSize(video.Width, video.Height);
+  }
+  return bitmap;
 }
 
 void TCustomPlayer::UpdateScreenPosition() {
   if (FScreenHandle == nullptr) return;
-  int width = 0;
-  int height = 0;
-  FScreenHandle->ClientSize(width, height);
-  PostEvent(player::evResize, width, height);
+  FScreenHandle->ClientSize(screen_width, screen_height);
+  PostEvent(player::evResize);
 }
+
+void TCustomPlayer::Redraw() { PostEvent(player::evExpose); }
 
 // ---- Properties ------------------------------------------------------------
 
@@ -220,7 +214,7 @@ void TCustomPlayer::SwitchStream(AVMediaType kind, int AIndex) {
                       : kind == AVMEDIA_TYPE_VIDEO ? is->video_stream.load()
                                                    : is->subtitle_stream.load();
   if (AIndex == current) return;
-  const int count = static_cast<int>(is->ic->nb_streams);
+  const int count = static_cast<int>(is->streams.size());
   if (kind != AVMEDIA_TYPE_SUBTITLE && (current < 0 || current >= count)) {
     ReportError("the current stream is not valid.");
     return;
@@ -231,22 +225,24 @@ void TCustomPlayer::SwitchStream(AVMediaType kind, int AIndex) {
     return;
   }
   if (AIndex >= 0) {
-    const AVCodecParameters* parameters = is->ic->streams[AIndex]->codecpar;
-    if (parameters->codec_type != kind) {
+    const player::TStreamFacts& stream = is->streams[static_cast<size_t>(AIndex)];
+    if (stream.Kind != kind) {
       ReportError("the stream type is not matched.");
       return;
     }
-    if (kind == AVMEDIA_TYPE_AUDIO &&
-        (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0)) {
+    if (kind == AVMEDIA_TYPE_AUDIO && (stream.SampleRate <= 0 || stream.Channels <= 0)) {
       ReportError("the audio stream is not invalid.");
       return;
     }
   }
-  std::lock_guard<player::TServedMutex> guard(FDataLock);
-  player::RunServed([&] {
-    if (current >= 0) player::StreamComponentClose(*is, current);
-    if (AIndex >= 0) player::StreamComponentOpen(*is, AIndex);
-  });
+  // The read thread owns the container and its streams: it makes the switch
+  // while this thread keeps serving calls and events.
+  {
+    std::lock_guard<std::mutex> guard(is->switch_lock);
+    is->switch_req = player::TStreamSwitch{kind, current, AIndex};
+    is->switch_done.Reset();
+  }
+  player::WaitUntilServed([&is] { return is->switch_done.IsSet() || is->abort_request; });
 }
 
 }  // namespace vexmora

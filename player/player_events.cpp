@@ -4,6 +4,7 @@
 #include "platform/main_thread.h"
 #include "player/clocks.h"
 #include "player/custom_player.h"
+#include "player/player_core.h"
 #include "player/player_session.h"
 
 namespace vexmora {
@@ -97,6 +98,8 @@ void TCustomPlayer::Deliver(const TPlayNotice& notice) {
 }
 
 void TCustomPlayer::NotifyFileOpen(player::TVideoState& is) {
+  // Only the facts taken at opening are read here: the read thread owns the
+  // container and the decoders.
   const auto notify = [this, &is] {
     TFileOpenEvent handler;
     {
@@ -104,8 +107,10 @@ void TCustomPlayer::NotifyFileOpen(player::TVideoState& is) {
       handler = FOnFileOpen;
     }
     if (handler) {
-      const int32_t frameWidth = is.video_dec ? is.video_dec->width : -1;
-      const int32_t frameHeight = is.video_dec ? is.video_dec->height : -1;
+      const int video = is.video_stream;
+      const bool hasVideo = video >= 0 && video < static_cast<int>(is.streams.size());
+      const int32_t frameWidth = hasVideo ? is.streams[static_cast<size_t>(video)].Width : -1;
+      const int32_t frameHeight = hasVideo ? is.streams[static_cast<size_t>(video)].Height : -1;
       handler(this, is.IsImage2 ? 0 : is.Duration, frameWidth, frameHeight, screen_width,
               screen_height);
     }
@@ -117,17 +122,13 @@ void TCustomPlayer::NotifyFileOpen(player::TVideoState& is) {
 
 // ---- Position --------------------------------------------------------------
 
-void TCustomPlayer::AfterRefresh(player::TVideoState& is) {
-  const auto session = Session();
-  if (session && session->State.get() == &is) ReportPosition(is);
-}
-
-void TCustomPlayer::ReportPosition(player::TVideoState& is) {
-  if (is.IsImage2) return;
-  const double clock = is.video_st != nullptr ? player::GetVideoClock(is) : player::GetAudioClock(is);
+void TCustomPlayer::ReportPosition(TPlaySession& session, player::TVideoState& is) {
+  if (is.IsImage2 || session.State.get() != &is) return;
+  const bool hasVideo = is.video_stream >= 0;
+  const double clock = hasVideo ? player::GetVideoClock(is) : player::GetAudioClock(is);
   int64_t pts = static_cast<int64_t>(clock * 1000000.0) - is.StartTime;
   const int64_t audioDuration = is.AudioDuration;
-  if (is.video_st == nullptr && audioDuration > 0 && pts >= audioDuration && pts < is.Duration)
+  if (!hasVideo && audioDuration > 0 && pts >= audioDuration && pts < is.Duration)
     pts = is.Duration;
 
   FCurrentPTS = pts;
@@ -143,23 +144,40 @@ void TCustomPlayer::ReportPosition(player::TVideoState& is) {
       std::lock_guard<std::mutex> guard(FHandlerLock);
       assigned = static_cast<bool>(FOnPosition);
     }
-    if (const auto session = Session(); assigned && session) session->Notices->Queue(pnPosition, pts);
+    if (assigned) session.Notices->Queue(pnPosition, pts);
   }
 
-  // Everything read has been played. Reported once until the state changes.
-  if (QueuesEmpty(is) && !is.IsDevice && !is.Reading && FState != psEnd) SetState(psEnd);
+  // Everything read has been played. Reported once, again after a seek.
+  if (is.read_eof && QueuesEmpty(is) && !is.IsDevice && !is.Reading &&
+      !is.end_reported.exchange(true))
+    SetState(psEnd, session);
 
+  ActOnPlayTime(session, is, pts);
+}
+
+void TCustomPlayer::ActOnPlayTime(TPlaySession& session, player::TVideoState& is, int64_t pts) {
   const int64_t playTime = FPlayTime;
   if (playTime == AV_NOPTS_VALUE) return;
-  const int64_t from = start_time != AV_NOPTS_VALUE ? start_time : 0;
-  if (pts < playTime + from) return;
+  const int64_t startTime = is.options.start_time;
+  const int64_t from = startTime != AV_NOPTS_VALUE ? startTime : 0;
+  if (pts < playTime + from) {
+    is.looping_back = false;
+    return;
+  }
   switch (FRepeatType.load()) {
     case rtStop:
-      Stop(false);
+      session.Events->Push({player::evQuit, {}});
       break;
-    case rtLoop:
-      Seek(from);
+    case rtLoop: {
+      // Once: the position stays past the end until a picture from the start
+      // is shown.
+      if (is.looping_back) break;
+      is.looping_back = true;
+      int64_t target = from;
+      if (is.ContainerStartTime != AV_NOPTS_VALUE) target += is.ContainerStartTime;
+      player::StreamSeek(is, target, from <= 0 ? 1 : 0, 0);
       break;
+    }
     case rtNone:
       break;
   }
@@ -194,11 +212,6 @@ bool TCustomPlayer::CallHook(TBitmap& bitmap, int64_t pts) {
     Log(llError, "Error occurs OnHook: unknown exception");
   }
   return false;
-}
-
-void TCustomPlayer::DetachProbe() {
-  std::lock_guard<std::mutex> guard(FProbeLock);
-  if (FAVProbe) FAVProbe->CloseFile();
 }
 
 }  // namespace vexmora

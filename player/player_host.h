@@ -5,8 +5,6 @@
 
 #include "medialib/logger.h"
 #include "medialib/rgb_convert.h"
-#include "player/display_sink.h"
-#include "player/player_options.h"
 #include "player/sync_primitives.h"
 
 namespace vexmora::player {
@@ -14,11 +12,10 @@ namespace vexmora::player {
 struct TVideoState;
 
 // What the playback threads need from the player component that owns them.
+// The component stops every thread before any part of it is destroyed.
 class TPlayerHost {
  public:
   virtual ~TPlayerHost() = default;
-
-  virtual const TPlayerOptions& Options() const = 0;
 
   // Logs a line with the player as sender.
   virtual void Log(TLogLevel level, const std::string& text) = 0;
@@ -29,8 +26,10 @@ class TPlayerHost {
   virtual TSignalEvent& PictEvent() = 0;
   // Set when a pending seek was served.
   virtual TSignalEvent& SeekEvent() = 0;
+  // Serialises the event loop's work on the open file with the read thread's
+  // stream switches and with closing.
+  virtual TServedMutex& DataLock() = 0;
 
-  virtual TDisplaySink* Display() const = 0;
   virtual float AspectRatio() const = 0;
   virtual bool VerticalFlip() const = 0;
   virtual bool Mute() const = 0;
@@ -43,11 +42,6 @@ class TPlayerHost {
   virtual TRGBConvertContext& HookContext() = 0;
   // Calls `OnHook`; false when the handler failed (already logged).
   virtual bool CallHook(TBitmap& bitmap, int64_t pts) = 0;
-
-  // Runs after every refresh of the picture (position and end reports).
-  virtual void AfterRefresh(TVideoState& is) = 0;
-  // The container is about to be closed.
-  virtual void DetachProbe() = 0;
 };
 
 }  // namespace vexmora::player

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +8,8 @@
 
 namespace vexmora {
 
-// The decoding and display options of the player, read by its threads when a
-// file is opened.
+// The decoding and display options of the player. The caller's thread owns
+// them; opening a file hands the playback threads a copy.
 struct TPlayerOptions {
   int sws_flags = SWS_BICUBIC;
   const AVInputFormat* file_iformat = nullptr;
@@ -35,8 +34,9 @@ struct TPlayerOptions {
   int64_t start_time = AV_NOPTS_VALUE;
   int debug = 0;
   int debug_mv = 0;
-  // Pause again after the next picture.
-  std::atomic<bool> step{false};
+  // Frame stepping is on: set by `StepToNextFrame`, cleared by `Pause`,
+  // `Resume` and `TogglePause` (the caller's thread only).
+  bool step = false;
   int workaround_bugs = 1;
   bool fast = false;
   bool genpts = false;

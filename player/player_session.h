@@ -6,6 +6,7 @@
 #include "player/custom_player.h"
 #include "player/event_loop_queue.h"
 #include "player/play_notices.h"
+#include "player/shown_picture.h"
 #include "player/sync_primitives.h"
 #include "player/video_state.h"
 
@@ -14,10 +15,18 @@ namespace vexmora {
 // One open file with the threads that play it and report on it.
 struct TCustomPlayer::TPlaySession {
   // The open file; null once closed. Written under the data lock and the
-  // session lock, read under either.
+  // session lock, read under either. Whoever takes it out closes it.
   std::shared_ptr<player::TVideoState> State;
   std::shared_ptr<player::TPlayerEventQueue> Events = std::make_shared<player::TPlayerEventQueue>();
   std::shared_ptr<TPlayEvent> Notices = std::make_shared<TPlayEvent>();
+  // Where the pictures go; drawn on by the event loop only.
+  TDisplaySink* Sink = nullptr;
+  // The picture on screen.
+  player::TShownPicture Shown;
+  // Set once a picture (or waveform) has reached the display.
+  std::atomic<bool> PictureShown{false};
+  // The caller asked for the file to be stopped (caller's thread only).
+  bool StopRequested = false;
   // Set when the play thread has ended.
   player::TSignalEvent StopEvent{false};
   std::atomic<bool> SDLStarted{false};
@@ -30,7 +39,7 @@ struct TCustomPlayer::TPlaySession {
   }
 };
 
-// The per-file settings that closing a file resets.
+// The per-file settings that stopping resets.
 struct TCustomPlayer::TPerFileSettings {
   bool step = false;
   int wanted_audio_stream = 0;

@@ -16,12 +16,12 @@ enum TRepeatType { rtNone, rtStop, rtLoop };
 // Audio output of SDL: its own choice, the sound server, or the sound device
 // directly.
 enum TAudioDriver { adDefault, adDirectSound, adWaveOut };
-// SDL's video back end; the player itself draws through a display sink.
+// A video back end as the settings name it. The player draws through its
+// display sink and starts no SDL video, so none of them changes anything.
 enum TVideoDriver { vdDefault, vdDirectDraw, vdGDI };
 
-// SDL driver names of this platform; empty leaves the choice to SDL.
+// SDL audio driver names of this platform; empty leaves the choice to SDL.
 std::string AudioDriverName(TAudioDriver driver);
-std::string VideoDriverName(TVideoDriver driver);
 
 enum Tav_sync_type { AV_SYNC_AUDIO_MASTER, AV_SYNC_VIDEO_MASTER, AV_SYNC_EXTERNAL_CLOCK };
 

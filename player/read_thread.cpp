@@ -43,9 +43,26 @@ bool IsDeviceFormat(const AVInputFormat* format) {
   return format->priv_class != nullptr && AV_IS_INPUT_DEVICE(format->priv_class->category);
 }
 
+// What the caller may know about the container without touching it.
+void TakeFacts(TVideoState& is) {
+  const AVFormatContext* ic = is.ic;
+  is.StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+  is.Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
+  is.ContainerStartTime = ic->start_time;
+  is.ContainerDuration = ic->duration;
+  is.BitRate = ic->bit_rate;
+  is.streams.clear();
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVCodecParameters* parameters = ic->streams[i]->codecpar;
+    is.streams.push_back(TStreamFacts{parameters->codec_type, parameters->sample_rate,
+                                      parameters->ch_layout.nb_channels, parameters->width,
+                                      parameters->height});
+  }
+}
+
 bool OpenContainer(TVideoState& is) {
   TPlayerHost& owner = is.Owner;
-  const TPlayerOptions& options = owner.Options();
+  const TPlayerOptions& options = is.options;
   AVFormatContext* ic = avformat_alloc_context();
   if (ic == nullptr) {
     owner.ReportError(OpenErrorText(AVERROR(ENOMEM), is.filename));
@@ -75,13 +92,12 @@ bool OpenContainer(TVideoState& is) {
   if (ic->pb != nullptr) ic->pb->eof_reached = 0;
   is.IsImage2 = std::strcmp(ic->iformat->name, "image2") == 0;
   is.IsDevice = IsDeviceFormat(ic->iformat);
-  is.StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-  is.Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
+  TakeFacts(is);
   return true;
 }
 
 void SeekToStartTime(TVideoState& is) {
-  const int64_t startTime = is.Owner.Options().start_time;
+  const int64_t startTime = is.options.start_time;
   if (startTime == AV_NOPTS_VALUE) return;
   int64_t timestamp = startTime;
   if (is.ic->start_time != AV_NOPTS_VALUE) timestamp += is.ic->start_time;
@@ -93,7 +109,7 @@ void SeekToStartTime(TVideoState& is) {
 }
 
 bool OpenStreams(TVideoState& is) {
-  const TPlayerOptions& options = is.Owner.Options();
+  const TPlayerOptions& options = is.options;
   std::vector<AVMediaType> kinds;
   for (unsigned i = 0; i < is.ic->nb_streams; ++i) {
     is.ic->streams[i]->discard = AVDISCARD_ALL;
@@ -131,16 +147,31 @@ void FlushQueue(TPacketQueue& queue, bool open) {
   if (open) queue.PutFlush();
 }
 
+// A file without video has no picture to show where a seek landed: its audio
+// clock goes there at once, so that the position follows even while paused.
+void MoveAudioClockTo(TVideoState& is, int64_t target) {
+  std::lock_guard<std::mutex> guard(is.clock_lock);
+  const int bytesPerSecond = is.audio_freq * 2 * is.audio_channels;
+  is.audio_clock = static_cast<double>(target) / AV_TIME_BASE;
+  if (bytesPerSecond > 0)
+    is.audio_clock += static_cast<double>(is.audio_buf_size - is.audio_buf_index) / bytesPerSecond;
+}
+
 void ServeSeek(TVideoState& is) {
   int64_t target;
   int64_t rel;
   int flags;
+  bool fromCurrent;
+  uint64_t serial;
   {
     std::lock_guard<std::mutex> guard(is.seek_lock);
+    serial = is.seek_serial;
     target = is.seek_pos;
     rel = is.seek_rel;
     flags = is.seek_flags;
+    fromCurrent = is.seek_from_current;
   }
+  if (fromCurrent) target += is.ic->pb != nullptr ? avio_tell(is.ic->pb) : 0;
   const int64_t lowest = rel > 0 ? target - rel + 2 : INT64_MIN;
   const int64_t highest = rel < 0 ? target - rel - 2 : INT64_MAX;
   int result = avformat_seek_file(is.ic, -1, lowest, target, highest, flags);
@@ -156,11 +187,16 @@ void ServeSeek(TVideoState& is) {
     FlushQueue(is.subtitleq, is.subtitle_stream >= 0);
     FlushQueue(is.videoq, is.video_stream >= 0);
     if (is.video_stream >= 0) is.Owner.PictEvent().Reset();
+    if (is.video_stream < 0 && (flags & AVSEEK_FLAG_BYTE) == 0) MoveAudioClockTo(is, target);
   }
   is.ErrorEOF = false;
   is.eof = false;
+  is.read_eof = false;
+  is.end_reported = false;
   is.frame_seek_flag = true;
   std::lock_guard<std::mutex> guard(is.seek_lock);
+  // A newer request that came in meanwhile is served next time round.
+  if (is.seek_serial != serial) return;
   is.seek_req = false;
   is.Owner.SeekEvent().Set();
 }
@@ -202,9 +238,27 @@ bool ReadFailed(TVideoState& is, int result) {
   return true;
 }
 
+// Closes the stream of a kind and opens another one in its place, with the
+// data lock held so that the event loop never sees a component half made.
+void ServeStreamSwitch(TVideoState& is) {
+  std::optional<TStreamSwitch> request;
+  {
+    std::lock_guard<std::mutex> guard(is.switch_lock);
+    request.swap(is.switch_req);
+  }
+  if (!request) return;
+  {
+    std::lock_guard<TServedMutex> guard(is.Owner.DataLock());
+    if (request->From >= 0) StreamComponentClose(is, request->From);
+    if (request->To >= 0) StreamComponentOpen(is, request->To);
+  }
+  is.switch_done.Set();
+}
+
 void ReadLoop(TVideoState& is) {
   TPacketPtr packet(av_packet_alloc());
   while (!is.abort_request) {
+    ServeStreamSwitch(is);
     const bool paused = is.paused;
     if (paused != is.last_paused) {
       is.last_paused = paused;
@@ -219,6 +273,7 @@ void ReadLoop(TVideoState& is) {
       continue;
     }
     if (is.eof || (is.ic->pb != nullptr && avio_feof(is.ic->pb))) {
+      is.read_eof = true;
       QueueEndOfFile(is);
       std::this_thread::sleep_for(milliseconds(10));
       continue;
@@ -240,9 +295,8 @@ void CloseEverything(TVideoState& is, bool failed) {
   StreamComponentClose(is, is.audio_stream);
   StreamComponentClose(is, is.video_stream);
   StreamComponentClose(is, is.subtitle_stream);
-  is.Owner.DetachProbe();
   CloseInputFile(&is.ic);
-  if (failed && is.events) is.events->Push(TPlayerEvent{evQuit});
+  if (failed && is.events) is.events->Push(TPlayerEvent{evQuit, {}});
   if (is.Opened == -1) is.Opened = -2;
 }
 
@@ -285,7 +339,10 @@ void ReadThread(TVideoState& is) {
   if (opened) {
     is.Opened = 1;
     ReadLoop(is);
-    while (!is.abort_request) std::this_thread::sleep_for(milliseconds(100));
+    while (!is.abort_request) {
+      ServeStreamSwitch(is);
+      std::this_thread::sleep_for(milliseconds(100));
+    }
   } else {
     is.Opened = -1;
   }

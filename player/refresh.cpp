@@ -1,7 +1,6 @@
 #include "player/refresh.h"
 
 #include "player/clocks.h"
-#include "player/display.h"
 #include "player/player_host.h"
 #include "player/subtitles.h"
 #include "player/video_state.h"
@@ -44,41 +43,43 @@ double TakeQueuedTime(TVideoState& is, bool& afterSeek) {
   return pts;
 }
 
+// A picture shown while paused (a step, a seek, the first picture) is shown
+// now, and playback will go on from now: the frame timer and the start of the
+// pause move here, so that stepping never pushes the timer into the future.
+void ShownWhilePaused(TVideoState& is, double pts) {
+  std::lock_guard<std::mutex> guard(is.clock_lock);
+  const int64_t now = NowMicroseconds();
+  is.frame_last_pts = pts;
+  is.frame_timer = static_cast<double>(now) / 1000000.0;
+  is.pause_start_time = now;
+}
+
 }  // namespace
 
-void VideoRefresh(TVideoState& is) {
+void VideoRefresh(TVideoState& is, TShownPicture& shown, TDrawWork& work) {
   if (is.video_st != nullptr) {
     if (PictureQueued(is)) {
       bool afterSeek = false;
       const double pts = TakeQueuedTime(is, afterSeek);
-      const double delay = ComputeTargetDelay(is, pts, afterSeek);
-      is.events->ScheduleRefresh(static_cast<int>(delay * 1000 + 0.5));
+      if (is.paused) {
+        ShownWhilePaused(is, pts);
+        is.events->ScheduleRefresh(PictureWaitInterval);
+      } else {
+        const double delay = ComputeTargetDelay(is, pts, afterSeek);
+        is.events->ScheduleRefresh(static_cast<int>(delay * 1000 + 0.5));
+      }
       DropEndedSubtitles(is, pts);
-      VideoDisplay(is);
+      PreparePicture(is, shown, work);
       FreeSlot(is);
     } else {
       is.events->ScheduleRefresh(PictureWaitInterval);
     }
   } else if (is.audio_st != nullptr) {
     is.events->ScheduleRefresh(AudioOnlyInterval);
-    VideoDisplay(is);
+    PrepareRedisplay(is, shown, work);
   } else {
     is.events->ScheduleRefresh(IdleInterval);
   }
-  is.Owner.AfterRefresh(is);
-}
-
-bool ShowQueuedPicture(TVideoState& is) {
-  if (is.video_st == nullptr || !PictureQueued(is)) return false;
-  bool afterSeek = false;
-  const double pts = TakeQueuedTime(is, afterSeek);
-  {
-    std::lock_guard<std::mutex> guard(is.clock_lock);
-    is.frame_last_pts = pts;
-  }
-  VideoDisplay(is);
-  FreeSlot(is);
-  return true;
 }
 
 }  // namespace vexmora::player

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "player/display.h"
+#include "player/shown_picture.h"
+
 namespace vexmora::player {
 
 struct TVideoState;
 
-// The refresh event: shows the queued picture (or the waveform), schedules
-// the next refresh by the picture's target delay, then reports the position.
-void VideoRefresh(TVideoState& is);
-
-// Shows a picture waiting in the slot at once; false when none waits.
-bool ShowQueuedPicture(TVideoState& is);
+// The refresh event (with the data lock held): takes the picture waiting in
+// the slot when its time has come (at once while paused) and prepares it for
+// the display, or the waveform of a file without video, and schedules the
+// next refresh by the picture's target delay.
+void VideoRefresh(TVideoState& is, TShownPicture& shown, TDrawWork& work);
 
 }  // namespace vexmora::player

@@ -44,7 +44,7 @@ TDecoderPtr OpenDecoder(TVideoState& is, AVStream* stream) {
                 avcodec_parameters_to_context(decoder.get(), stream->codecpar) >= 0;
   if (opened) {
     decoder->pkt_timebase = stream->time_base;
-    ApplyDecodingOptions(decoder.get(), is.Owner.Options());
+    ApplyDecodingOptions(decoder.get(), is.options);
     TCodecLockGuard guard(CodecLock());
     opened = avcodec_open2(decoder.get(), codec, nullptr) >= 0;
   }
@@ -72,6 +72,7 @@ bool OpenAudioDevice(TVideoState& is, const AVCodecContext* decoder) {
     is.Owner.ReportError(std::string("SDL_OpenAudio() failed: ") + SDL_GetError());
     return false;
   }
+  std::lock_guard<std::mutex> guard(is.clock_lock);
   is.audio_hw_buf_size = static_cast<int>(granted.size);
   is.audio_channels = wanted.channels;
   is.audio_freq = wanted.freq;
@@ -109,6 +110,7 @@ bool StartVideo(TVideoState& is, int stream_index, AVStream* stream, TDecoderPtr
     is.frame_timer = NowSeconds();
     is.video_current_pts_time = NowMicroseconds();
   }
+  is.video_frame_rate = av_guess_frame_rate(is.ic, stream, nullptr);
   is.video_stream = stream_index;
   is.videoq.Start();
   return is.video_tid.Start([&is] { VideoThread(is); });

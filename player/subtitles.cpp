@@ -158,6 +158,13 @@ void DropEndedSubtitles(TVideoState& is, double videoTime) {
   is.subpq_cond.notify_all();
 }
 
+bool SubtitleDue(TVideoState& is, double pictureTime) {
+  std::lock_guard<std::mutex> guard(is.subpq_mutex);
+  if (is.subpq_size == 0) return false;
+  const TSubPicture& sp = is.subpq[is.subpq_rindex];
+  return pictureTime >= DisplayTime(sp, sp.sub.start_display_time);
+}
+
 void BlendCurrentSubtitle(TVideoState& is, AVFrame* picture, double pictureTime) {
   std::lock_guard<std::mutex> guard(is.subpq_mutex);
   if (is.subpq_size == 0) return;

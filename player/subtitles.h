@@ -22,6 +22,9 @@ void BlendSubtitleRect(AVFrame* picture, const AVSubtitleRect& rect);
 // one has begun), or all of them after a stream change. Called by the refresh.
 void DropEndedSubtitles(TVideoState& is, double videoTime);
 
+// True when the current subtitle's time has come for a picture at `pictureTime`.
+bool SubtitleDue(TVideoState& is, double pictureTime);
+
 // Blends the current subtitle into the picture when its time has come.
 void BlendCurrentSubtitle(TVideoState& is, AVFrame* picture, double pictureTime);
 

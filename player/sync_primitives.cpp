@@ -1,6 +1,5 @@
 #include "player/sync_primitives.h"
 
-#include <algorithm>
 #include <system_error>
 
 #include "platform/main_thread.h"
@@ -15,53 +14,11 @@ bool InMainThread() { return TMainThreadDispatcher::Instance().IsMainThread(); }
 
 bool WaitServed(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds poll) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + timeout;
-  auto& dispatcher = TMainThreadDispatcher::Instance();
-  const bool mainThread = InMainThread();
-  if (mainThread) dispatcher.ProcessPending();
-  while (!done()) {
-    const auto now = Clock::now();
-    if (now >= deadline) return false;
-    const auto step = std::min<Clock::duration>(poll, deadline - now);
-    const auto stepMs =
-        std::max(std::chrono::milliseconds(1),
-                 std::chrono::duration_cast<std::chrono::milliseconds>(step));
-    if (mainThread)
-      dispatcher.WaitAndProcess(stepMs);
-    else
-      std::this_thread::sleep_for(stepMs);
-  }
-  return true;
+  return PumpMessagesUntil(done, timeout, poll);
 }
 
 void WaitUntilServed(const std::function<bool()>& done, std::chrono::milliseconds poll) {
-  if (InMainThread()) {
-    TMainThreadDispatcher::Instance().WaitUntil(done, poll);
-    return;
-  }
-  while (!done()) std::this_thread::sleep_for(poll);
-}
-
-void SleepServed(std::chrono::milliseconds duration) {
-  if (!InMainThread()) {
-    std::this_thread::sleep_for(duration);
-    return;
-  }
-  WaitServed([] { return false; }, duration, duration);
-}
-
-void RunServed(const std::function<void()>& work) {
-  if (!InMainThread()) {
-    work();
-    return;
-  }
-  TWorkerThread helper;
-  if (!helper.Start(work)) {
-    work();
-    return;
-  }
-  helper.Join();
+  PumpMessagesUntil(done, WaitForever, poll);
 }
 
 void TSignalEvent::Set() {
@@ -116,7 +73,7 @@ bool TWorkerThread::Start(std::function<void()> body) {
 
 void TWorkerThread::Join() {
   if (!FThread.joinable()) return;
-  if (InMainThread()) TMainThreadDispatcher::Instance().WaitUntil([this] { return FDone.load(); });
+  if (InMainThread()) WaitUntilServed([this] { return FDone.load(); });
   FThread.join();
 }
 

@@ -8,26 +8,19 @@
 #include <thread>
 
 // Waiting helpers of the player. Every wait that can happen in the main thread
-// keeps serving the main thread's synchronous calls: the player's threads log
-// and deliver events through the main thread, so a main thread that simply
-// blocked on one of them could wait for ever.
+// keeps serving the main thread's synchronous calls and runs the GUI's own
+// events (`PumpMessagesUntil`): the player's threads log and deliver events
+// through the main thread, and its display may need the GUI thread, so a main
+// thread that simply blocked on one of them could wait for ever. No player
+// lock is ever held across such a wait.
 namespace vexmora::player {
 
-// Blocks until `done()` or until `timeout` has passed; returns `done()`. In the
-// main thread it serves queued calls meanwhile, elsewhere it sleeps `poll` steps.
+// Blocks until `done()` or until `timeout` has passed; returns `done()`.
 bool WaitServed(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds poll = std::chrono::milliseconds(10));
 // The same without a time limit.
 void WaitUntilServed(const std::function<bool()>& done,
                      std::chrono::milliseconds poll = std::chrono::milliseconds(10));
-
-// Sleeps `duration`; in the main thread it serves queued calls meanwhile.
-void SleepServed(std::chrono::milliseconds duration);
-
-// Runs `work` to its end. From the main thread it runs in a helper thread while
-// the main thread serves calls, because `work` joins or closes things whose
-// threads may be waiting for the main thread.
-void RunServed(const std::function<void()>& work);
 
 // A manual-reset event.
 class TSignalEvent {
@@ -48,7 +41,9 @@ class TSignalEvent {
   bool FSet;
 };
 
-// A mutex that the main thread acquires while serving queued calls.
+// A mutex that the main thread acquires while serving queued calls (a holder
+// may be waiting for the main thread). The main thread holds it only briefly
+// and never waits for anything while holding it.
 class TServedMutex {
  public:
   void lock();
@@ -59,7 +54,8 @@ class TServedMutex {
   std::mutex FMutex;
 };
 
-// A thread whose end can be awaited from the main thread without blocking it.
+// A thread whose end can be awaited from the main thread without blocking it
+// (the wait serves calls and GUI events).
 class TWorkerThread {
  public:
   TWorkerThread() = default;

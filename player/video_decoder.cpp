@@ -25,7 +25,7 @@ bool WaitForSlot(TVideoState& is, int width, int height) {
   vp.allocated = false;
   vp.wanted_width = width;
   vp.wanted_height = height;
-  is.events->Push(TPlayerEvent{evAlloc});
+  is.events->Push(TPlayerEvent{evAlloc, {}});
   is.pictq_cond.wait(guard, [&] { return vp.allocated || is.videoq.abort_request(); });
   return !is.videoq.abort_request() && vp.bmp != nullptr;
 }
@@ -63,7 +63,7 @@ bool ScaleIntoOverlay(TVideoState& is, TVideoPicture& vp, const TPicturePlanes& 
   if (format >= 0 && sws_isSupportedInput(format) != 0)
     scaler = sws_getCachedContext(is.img_convert_ctx.release(), vp.width, vp.height, format,
                                   vp.width, vp.height, AV_PIX_FMT_YUV420P,
-                                  is.Owner.Options().sws_flags, nullptr, nullptr, nullptr);
+                                  is.options.sws_flags, nullptr, nullptr, nullptr);
   is.img_convert_ctx.reset(scaler);
   if (scaler == nullptr) {
     is.Owner.Log(llError, "Cannot initialize the conversion context.");
@@ -98,7 +98,7 @@ bool QueuePicture(TVideoState& is, const AVFrame* frame, double pts) {
 
 // Seconds one picture stays on screen.
 double FrameDelayOf(const TVideoState& is, const AVFrame* frame) {
-  AVRational rate = av_guess_frame_rate(is.ic, is.video_st, const_cast<AVFrame*>(frame));
+  const AVRational rate = is.video_frame_rate;
   double delay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
   return delay + frame->repeat_pict * (delay * 0.5);
 }
@@ -106,7 +106,7 @@ double FrameDelayOf(const TVideoState& is, const AVFrame* frame) {
 // Timestamps one picture, moves the video clock on and queues the picture.
 bool OutputPicture(TVideoState& is, const AVFrame* frame) {
   const int64_t stamp = PictureTimeStamp(frame->pts, frame->pkt_dts,
-                                         is.Owner.Options().decoder_reorder_pts);
+                                         is.options.decoder_reorder_pts);
   double pts = static_cast<double>(stamp) * av_q2d(is.video_st->time_base);
   if (pts != 0)
     is.video_clock = pts;
@@ -132,7 +132,6 @@ int DecodePacket(TVideoState& is, const AVPacket* packet, AVFrame* frame) {
       continue;
     }
     ++pictures;
-    is.first_picture = false;
   }
   return pictures;
 }
@@ -167,7 +166,10 @@ void VideoThread(TVideoState& is) {
   TFramePtr frame(av_frame_alloc());
   TPacketPtr packet;
   for (;;) {
-    while (is.paused && !is.first_picture && !is.videoq.abort_request())
+    // While paused only the pictures asked for are decoded (a step, the
+    // picture where a seek landed, the first one when opened paused); the
+    // pictures before a pending seek are not wanted.
+    while (is.paused && (!is.show_wanted || is.seek_req) && !is.videoq.abort_request())
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (is.videoq.Get(packet, true) < 0) break;
     if (IsFlushPacket(packet.get())) {
@@ -180,7 +182,7 @@ void VideoThread(TVideoState& is) {
     if (pictures < 0) break;
     if (pictures > 0) {
       is.Owner.PictEvent().Set();
-      if (is.Owner.Options().step && !is.paused) ToggleStreamPause(is);
+      if (is.paused) GrantPicture(is);
     }
   }
 }

@@ -2,8 +2,9 @@
 
 namespace vexmora::player {
 
-TVideoState::TVideoState(TPlayerHost& owner)
-    : audio_buf1(AudioBufferSize),
+TVideoState::TVideoState(TPlayerHost& owner, const TPlayerOptions& settings)
+    : options(settings),
+      audio_buf1(AudioBufferSize),
       audio_buf2(AudioBufferSize),
       sample_array(SampleArraySize),
       Owner(owner) {}

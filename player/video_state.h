@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "player/av_owners.h"
 #include "player/event_loop_queue.h"
 #include "player/packet_queue.h"
+#include "player/player_options.h"
 #include "player/player_types.h"
 #include "player/sync_primitives.h"
 
@@ -53,10 +55,35 @@ struct TSubPicture {
   AVSubtitle sub{};
 };
 
+// What the caller needs to know about a stream of the open file; taken when
+// the file is opened, so that the caller never reads the container the read
+// thread is using.
+struct TStreamFacts {
+  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
+  int SampleRate = 0;
+  int Channels = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// A stream switch asked for by the caller, served by the read thread.
+struct TStreamSwitch {
+  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
+  int From = -1;
+  int To = -1;
+};
+
 // Everything about one open file; made zeroed when the file is opened and
 // freed when it is closed.
+//
+// Who touches what: the container `ic`, the stream components and the
+// decoders belong to the read thread (which opens, switches and closes them
+// with the owner's data lock held, so that the event loop never sees them
+// half made). The caller's thread reads only the facts taken at opening, the
+// atomics and what the locks below guard. The surface fields belong to the
+// event loop.
 struct TVideoState {
-  explicit TVideoState(TPlayerHost& owner);
+  explicit TVideoState(TPlayerHost& owner, const TPlayerOptions& settings);
   ~TVideoState();
   TVideoState(const TVideoState&) = delete;
   TVideoState& operator=(const TVideoState&) = delete;
@@ -64,16 +91,33 @@ struct TVideoState {
   TWorkerThread parse_tid;
   TWorkerThread video_tid;
   const AVInputFormat* iformat = nullptr;
+  // The caller's options as they were when the file was opened.
+  const TPlayerOptions options;
   std::atomic<bool> no_background{true};
   std::atomic<bool> abort_request{false};
+  // Written by the caller's thread only (pause, resume).
   std::atomic<bool> paused{false};
   bool last_paused = false;
-  // A pending seek; `seek_lock` guards the request's fields.
+  // Pictures are wanted although the file is paused (a step, a seek while
+  // paused, opening paused): the video thread decodes until it has queued a
+  // picture from after the last pending seek. `pause_lock` orders asking and
+  // granting so that no request is lost.
+  std::mutex pause_lock;
+  std::atomic<bool> show_wanted{false};
+  // A pending seek; `seek_lock` guards the request's fields. A request made
+  // while one is pending replaces it (the newest target wins).
   std::mutex seek_lock;
   std::atomic<bool> seek_req{false};
+  uint64_t seek_serial = 0;
   int seek_flags = 0;
   int64_t seek_pos = 0;
   int64_t seek_rel = 0;
+  // The target is a distance from the reader's byte position.
+  bool seek_from_current = false;
+  // A pending stream switch and its end.
+  std::mutex switch_lock;
+  std::optional<TStreamSwitch> switch_req;
+  TSignalEvent switch_done{true};
   AVFormatContext* ic = nullptr;
   int dtg_active_format = 0;
 
@@ -141,14 +185,14 @@ struct TVideoState {
   double video_clock = 0;
   std::atomic<int> video_stream{-1};
   AVStream* video_st = nullptr;
+  // The video stream's frame rate as guessed when it was opened.
+  AVRational video_frame_rate{0, 1};
   TPacketQueue videoq;
   TDecoderPtr video_dec;
   double video_current_pts = 0;
   int64_t video_current_pts_time = 0;
   // When the current pause began (µs), for the clock corrections on resume.
   int64_t pause_start_time = 0;
-  // Opened paused: the video thread decodes one picture all the same.
-  std::atomic<bool> first_picture{false};
 
   std::array<TVideoPicture, VideoPictureQueueSize> pictq;
   int pictq_size = 0;
@@ -157,24 +201,35 @@ struct TVideoState {
   std::mutex pictq_mutex;
   std::condition_variable pictq_cond;
   TSwsPtr img_convert_ctx;
-  // Picture to bitmap for the display sink.
+  // Picture to bitmap for the display sink (event loop).
   TRGBConvertContext display_context;
+  // The picture with the subtitle blended in, so that the overlay itself
+  // stays as decoded (event loop).
+  TFramePtr blend_frame;
 
   std::string filename;
-  // The display surface and the picture's offset in it.
+  // The display surface (event loop): its settings, size, and the picture's
+  // offset in it. `surface_stale` asks for it to be made again.
+  TSurfaceSettings surface;
   int width = 0;
   int height = 0;
   int xleft = 0;
   int ytop = 0;
   bool surface_open = false;
+  bool surface_stale = false;
 
   TPlayerHost& Owner;
   std::shared_ptr<TPlayerEventQueue> events;
 
   // 0 while opening, 1 opened, -1 failed, -2 failed and cleaned up.
   std::atomic<int> Opened{0};
+  // Facts of the container, fixed once `Opened` is 1.
   int64_t StartTime = 0;
   int64_t Duration = -1;
+  int64_t ContainerStartTime = AV_NOPTS_VALUE;
+  int64_t ContainerDuration = AV_NOPTS_VALUE;
+  int64_t BitRate = 0;
+  std::vector<TStreamFacts> streams;
   std::atomic<int64_t> AudioDuration{-1};
   bool IsImage2 = false;
   bool IsDevice = false;
@@ -184,6 +239,12 @@ struct TVideoState {
   std::atomic<bool> frame_flush_flag{false};
   // The last read ended with the end-of-file code (read thread only).
   bool eof = false;
+  // The reader has reached the end of the file (cleared by a seek).
+  std::atomic<bool> read_eof{false};
+  // The end was reported; a seek lets it be reported again.
+  std::atomic<bool> end_reported{false};
+  // `PlayTime` with `rtLoop` asked for the seek back (event loop).
+  bool looping_back = false;
 };
 
 }  // namespace vexmora::player

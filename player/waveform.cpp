@@ -31,7 +31,7 @@ int WaveformStart(const std::vector<int16_t>& ring, int writeIndex, int channels
                   int delayFrames) {
   const int size = static_cast<int>(ring.size());
   if (size == 0 || channels <= 0) return 0;
-  const int back = std::max(delayFrames + width / 2, width);
+  const int back = std::max(delayFrames - width / 2, width);
   const int origin = Wrap(writeIndex - back * channels, size);
   int start = origin;
   int best = INT_MIN;

@@ -8,8 +8,9 @@
 namespace vexmora::player {
 
 // Index in the ring of recent samples (interleaved `channels`) where the
-// waveform window starts: about half a window before the sample being heard,
-// which is `delayFrames` frames behind the newest one at `writeIndex`, moved
+// waveform window starts: the sample being heard, `delayFrames` frames behind
+// the newest one at `writeIndex`, moved half a window towards the newest so
+// that the window is centred on it (but at least one window back), then moved
 // within the 1000 samples before that to a rising zero crossing so that a
 // steady tone stands still on screen.
 int WaveformStart(const std::vector<int16_t>& ring, int writeIndex, int channels, int width,

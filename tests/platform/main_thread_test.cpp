@@ -107,5 +107,44 @@ TEST(MainThreadDispatcher, ProcessMessagesServesQueueAndPumpExtension) {
   EXPECT_GE(pumped, 1);
 }
 
+TEST(MainThreadDispatcher, PumpingWaitServesCallsAndRunsThePumpUntilDone) {
+  // A worker that needs the main thread twice, and a GUI whose events must
+  // keep running while the main thread waits for the worker.
+  std::atomic<int> served{0};
+  std::atomic<int> pumped{0};
+  std::atomic<bool> finished{false};
+  SetMessagePumpExtension([&] { ++pumped; });
+  std::thread worker([&] {
+    SyncCall([&] { ++served; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    SyncCall([&] { ++served; });
+    finished = true;
+  });
+  EXPECT_TRUE(PumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(5),
+                                std::chrono::milliseconds(5)));
+  worker.join();
+  SetMessagePumpExtension(nullptr);
+  EXPECT_EQ(served, 2);
+  EXPECT_GE(pumped, 5) << "the GUI's events ran during the wait, not only at its end";
+}
+
+TEST(MainThreadDispatcher, PumpingWaitGivesUpAfterItsTimeout) {
+  int pumped = 0;
+  SetMessagePumpExtension([&] { ++pumped; });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(50)));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_GE(pumped, 2);
+
+  // Outside the main thread the GUI's events are not run.
+  const int before = pumped;
+  std::thread other([] { PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(20)); });
+  other.join();
+  SetMessagePumpExtension(nullptr);
+  EXPECT_EQ(pumped, before);
+}
+
 }  // namespace
 }  // namespace vexmora

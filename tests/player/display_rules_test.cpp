@@ -69,15 +69,10 @@ TEST(SurfaceSizeTest, FullScreenThenScreenSizeThenVideoSizeThenDefault) {
       {"nothing known", false, 0, 0, 0, 0, 640, 480},
   };
   for (const auto& c : cases) {
-    TPlayerOptions options;
-    options.is_full_screen = c.FullScreen;
-    options.fs_screen_width = c.FullWidth;
-    options.fs_screen_height = 1080;
-    options.screen_width = c.ScreenWidth;
-    options.screen_height = 300;
+    const TSurfaceSettings settings{c.FullScreen, c.FullWidth, 1080, c.ScreenWidth, 300};
     int width = 0;
     int height = 0;
-    SurfaceSize(options, c.VideoWidth, c.VideoHeight, width, height);
+    SurfaceSize(settings, c.VideoWidth, c.VideoHeight, width, height);
     EXPECT_EQ(width, c.Width) << c.Name;
     EXPECT_EQ(height, c.Height) << c.Name;
   }
@@ -85,8 +80,9 @@ TEST(SurfaceSizeTest, FullScreenThenScreenSizeThenVideoSizeThenDefault) {
 
 TEST(WaveformTest, StartsAtTheStrongestRisingZeroCrossingBeforeTheHeardSample) {
   std::vector<int16_t> ring(4096, 0);
-  // Mono; the sample being heard is 300 behind the write index at 3000, the
-  // window is 200 wide, so the search starts at 3000 - (300 + 100) = 2600.
+  // Mono; the sample being heard is 500 behind the write index at 3000, the
+  // window of 200 is centred on it, so the search starts at
+  // 3000 - (500 - 100) = 2600.
   const int origin = 2600;
   // Two candidates where samples +4 and +5 differ in sign; the second has
   // the larger a - d score.
@@ -97,13 +93,15 @@ TEST(WaveformTest, StartsAtTheStrongestRisingZeroCrossingBeforeTheHeardSample) {
   ring[origin - 300] = 3000;
   ring[origin - 300 + 4] = 7;
   ring[origin - 300 + 5] = -7;
-  EXPECT_EQ(WaveformStart(ring, 3000, 1, 200, 300), origin - 300);
+  EXPECT_EQ(WaveformStart(ring, 3000, 1, 200, 500), origin - 300);
 
   // Without any crossing the window starts at the search origin.
   std::vector<int16_t> flat(4096, 100);
-  EXPECT_EQ(WaveformStart(flat, 3000, 1, 200, 300), origin);
+  EXPECT_EQ(WaveformStart(flat, 3000, 1, 200, 500), origin);
+  // Stereo counts frames: 500 frames back less half the window is 800 samples.
+  EXPECT_EQ(WaveformStart(flat, 3000, 2, 200, 500), 3000 - 800);
   // The window never reaches past the newest sample: at least its width back.
-  EXPECT_EQ(WaveformStart(flat, 3000, 1, 200, -500), 3000 - 200);
+  EXPECT_EQ(WaveformStart(flat, 3000, 1, 200, 250), 3000 - 200);
 }
 
 TEST(WaveformTest, DrawsOneBandPerChannelWithLinesFromTheCentre) {
