@@ -125,6 +125,8 @@ void TCustomPlayer::NotifyFileOpen(player::TVideoState& is) {
 void TCustomPlayer::ReportPosition(TPlaySession& session, player::TVideoState& is) {
   if (is.IsImage2 || session.State.get() != &is) return;
   const bool hasVideo = is.video_stream >= 0;
+  // Before its first picture the video clock only counts the time spent opening.
+  if (hasVideo && !is.picture_shown) return;
   const double clock = hasVideo ? player::GetVideoClock(is) : player::GetAudioClock(is);
   int64_t pts = static_cast<int64_t>(clock * 1000000.0) - is.StartTime;
   const int64_t audioDuration = is.AudioDuration;

@@ -71,6 +71,7 @@ void VideoRefresh(TVideoState& is, TShownPicture& shown, TDrawWork& work) {
       DropEndedSubtitles(is, pts);
       PreparePicture(is, shown, work);
       FreeSlot(is);
+      is.picture_shown = true;
     } else {
       is.events->ScheduleRefresh(PictureWaitInterval);
     }

@@ -243,6 +243,8 @@ struct TVideoState {
   std::atomic<bool> read_eof{false};
   // The end was reported; a seek lets it be reported again.
   std::atomic<bool> end_reported{false};
+  // A picture has been shown: the video clock means something from now on.
+  std::atomic<bool> picture_shown{false};
   // `PlayTime` with `rtLoop` asked for the seek back (event loop).
   bool looping_back = false;
 };

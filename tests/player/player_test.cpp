@@ -16,7 +16,7 @@
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/offset_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
-#include "tests/player/player_test_support.h"
+#include "tests/player/player_fixture.h"
 
 namespace vexmora {
 namespace {
@@ -27,58 +27,7 @@ using test::TFlvParams;
 using test::TRecordingSink;
 using test::WaitFor;
 
-// What the player reported through its events.
-class TEventLog {
- public:
-  void Attach(TCustomPlayer& player) {
-    player.SetOnPosition([this](TCustomPlayer*, int64_t pts) {
-      std::lock_guard<std::mutex> guard(FLock);
-      FPositions.push_back(pts);
-    });
-    player.SetOnState([this](TCustomPlayer*, TPlayState state) {
-      std::lock_guard<std::mutex> guard(FLock);
-      FStates.push_back(state);
-    });
-  }
-  std::vector<int64_t> Positions() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FPositions;
-  }
-  std::vector<TPlayState> States() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FStates;
-  }
-  bool Saw(TPlayState state) const {
-    const auto states = States();
-    return std::find(states.begin(), states.end(), state) != states.end();
-  }
-
- private:
-  mutable std::mutex FLock;
-  std::vector<int64_t> FPositions;
-  std::vector<TPlayState> FStates;
-};
-
-class PlayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::UseDummyAudio();
-    ASSERT_TRUE(TFFmpegLoader::Instance().Load(PlayerLibraries));
-    FEvents.Attach(FPlayer);
-  }
-
-  std::string Flv(double seconds, test::TFlvAudioCodec audio = test::TFlvAudioCodec::Mp3) {
-    TFlvParams params;
-    params.DurationSeconds = seconds;
-    params.AudioCodec = audio;
-    return test::WriteFlv(params, FDir.File("clip.flv"));
-  }
-
-  test::TTempDir FDir;
-  TRecordingSink FSink{400, 300};
-  TEventLog FEvents;
-  TFFPlayer FPlayer;
-};
+using PlayerTest = test::PlayerFixture;
 
 TEST_F(PlayerTest, OpeningPausedShowsTheFirstPictureAndReportsTheFile) {
   const std::string path = Flv(2.0);
