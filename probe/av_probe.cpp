@@ -20,6 +20,18 @@ int64_t FirstKnown(std::initializer_list<int64_t> values) {
   return 0;
 }
 
+// Where a stream's time starts in the terms of its seek index: the first
+// index entry (an FLV index holds decode times, which run behind the
+// presentation times when there are B-frames), else the stream's start time;
+// AV_NOPTS_VALUE when neither is known. Frame times count from the start time
+// (the decoder hands a picture out with the decode time of the packet that
+// completed it, which with B-frames is the picture's presentation time).
+int64_t SeekOrigin(const AVStream* stream) {
+  if (const AVIndexEntry* first = avformat_index_get_entry(const_cast<AVStream*>(stream), 0))
+    return first->timestamp;
+  return stream->start_time;
+}
+
 }  // namespace
 
 TAVProbe::TAVProbe() : FPacket(av_packet_alloc()), FFrame(av_frame_alloc()) {
@@ -34,7 +46,7 @@ void TAVProbe::RefreshStreamInfo() {
   FStartTime = 0;
   if (FFileHandle == nullptr) return;
   const int64_t start =
-      FSeekIndex >= 0 ? FFileHandle->streams[FSeekIndex]->start_time : FFileHandle->start_time;
+      FSeekIndex >= 0 ? SeekOrigin(FFileHandle->streams[FSeekIndex]) : FFileHandle->start_time;
   FStartTime = start == AV_NOPTS_VALUE ? 0 : start;
 }
 

@@ -138,6 +138,43 @@ TEST_F(AVProbeTest, KeyFrameJumps) {
   EXPECT_TRUE(FProbe.FrameInfo().IsKeyFrame);
 }
 
+TEST_F(AVProbeTest, KeyFrameJumpsInH264WithBFramesLandOnTheNextKeyFrame) {
+  // Presentation times run two frames ahead of decode times; the index and
+  // the frame times are decode times. Key frames at 0 s, 2 s and 4 s.
+  test::TFlvParams params;
+  params.VideoCodec = test::TFlvVideoCodec::H264;
+  params.AudioCodec = test::TFlvAudioCodec::None;
+  params.Width = 160;
+  params.Height = 120;
+  params.GopSize = 50;
+  params.BFrames = 2;
+  params.DurationSeconds = 5;
+  Load(test::WriteFlv(params, FDir.File("bframes.flv")));
+
+  ASSERT_TRUE(FProbe.Decode());
+  EXPECT_EQ(PTS(), 0) << "the first frame starts the file";
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(FProbe.Decode());
+  ASSERT_EQ(PTS(), 2 * Second - 2 * Frame);
+  ASSERT_TRUE(FProbe.DecodeNextKeyFrame());
+  EXPECT_EQ(PTS(), 2 * Second) << "not the key frame after it";
+  EXPECT_TRUE(FProbe.FrameInfo().IsKeyFrame);
+
+  // A forward seek lands on the first key frame at or after its target.
+  ASSERT_TRUE(FProbe.Seek(2 * Second, {}));
+  ASSERT_TRUE(FProbe.Decode());
+  EXPECT_EQ(PTS(), 2 * Second);
+  ASSERT_TRUE(FProbe.Seek(Second, {}));
+  ASSERT_TRUE(FProbe.Decode());
+  EXPECT_EQ(PTS(), 2 * Second);
+
+  // Stepping back from the key frame lands on the frame before it.
+  ASSERT_TRUE(FProbe.Seek(4 * Second, {}));
+  ASSERT_TRUE(FProbe.Decode());
+  ASSERT_EQ(PTS(), 4 * Second);
+  ASSERT_TRUE(FProbe.DecodePreviousFrame());
+  EXPECT_EQ(PTS(), 4 * Second - Frame);
+}
+
 TEST_F(AVProbeTest, NoKeyFrameAfterTheLastOne) {
   Load(TFlvFixture::VideoOnly);  // 2 s, key frames at 0 s and 1 s
   ASSERT_TRUE(FProbe.Seek(Second, {}));
