@@ -143,12 +143,18 @@ void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& 
   core.SetTimings({std::chrono::milliseconds(100), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
 }
 
-void AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files) {
+// The names of the listed files as the command line gave them, in row order.
+std::vector<std::string> AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files) {
+  std::vector<std::string> listed;
   for (const std::string& file : files) {
-    if (Interrupted.load()) return;
+    if (Interrupted.load()) break;
     const TAddResult added = core.AddFilesToList(file);
-    if (!added.Added) observer.Refuse(file, added.Reason);
+    if (added.Added)
+      listed.push_back(file);
+    else
+      observer.Refuse(file, added.Reason);
   }
+  return listed;
 }
 
 }  // namespace
@@ -185,10 +191,10 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   core.SetObserver(&observer);
   InstallInterruptHandler();
 
-  AddInputs(core, observer, files);
+  const std::vector<std::string> listed = AddInputs(core, observer, files);
   bool completed = !Interrupted.load();
   if (completed) ApplyMerge(options, core);
-  observer.ExpectRows();
+  observer.ExpectRows(listed);
   if (completed && core.FileRowCount() > 0) {
     core.Start();
     PrintStart(core, *profile);

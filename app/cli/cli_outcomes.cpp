@@ -7,18 +7,49 @@ namespace vexmora {
 
 namespace fs = std::filesystem;
 
-void TCliObserver::ExpectRows() {
+void TCliObserver::ExpectRows(const std::vector<std::string>& givenNames) {
   FOutcomes.clear();
-  for (int row = 0; row < FCore.FileRowCount(); ++row)
-    FOutcomes.push_back({FCore.InFile(row), FCore.FinalOutputPath(row), TFileOutcome::Pending, {}});
-  if (FCore.MergeOn()) FMerge = {"", FCore.MergeOutputFile(), TFileOutcome::Pending, {}};
+  for (int row = 0; row < FCore.FileRowCount(); ++row) {
+    const std::string& given = static_cast<std::size_t>(row) < givenNames.size() ? givenNames[static_cast<std::size_t>(row)]
+                                                                                 : FCore.InFile(row);
+    FOutcomes.push_back({given, FCore.FinalOutputPath(row), TFileOutcome::Pending, {}, {}});
+  }
+  if (FCore.MergeOn()) FMerge = {"", FCore.MergeOutputFile(), TFileOutcome::Pending, {}, {}};
+}
+
+TFileOutcome* TCliObserver::OutcomeOfInput(const std::string& input) {
+  for (int row = 0; row < FCore.FileRowCount() && row < static_cast<int>(FOutcomes.size()); ++row)
+    if (FCore.InFile(row) == input) return &FOutcomes[static_cast<std::size_t>(row)];
+  return nullptr;
+}
+
+void TCliObserver::OutputPlaced(int row, const TPlacement& placement) {
+  TFileOutcome* outcome = FCore.IsMergeRow(row) ? &FMerge
+                          : row >= 0 && row < static_cast<int>(FOutcomes.size()) ? &FOutcomes[static_cast<std::size_t>(row)]
+                                                                                 : nullptr;
+  if (outcome == nullptr) return;
+  outcome->Output = placement.Path;
+  if (!placement.Placed) {
+    outcome->State = TFileOutcome::Failed;
+    outcome->Reason = PlacementNote(FCore.Row(row)[TListCell::OutputName], placement);
+  }
+}
+
+// Told before the merge starts; the report says it again.
+void TCliObserver::MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [input, reason] : files) {
+    TFileOutcome* outcome = OutcomeOfInput(input);
+    const std::string name = outcome != nullptr ? outcome->Input : input;
+    FDisplay.Message("vexmora-cli: " + name + " will not be merged: " + reason);
+    if (outcome != nullptr) outcome->MergeProblem = reason;
+  }
 }
 
 void TCliObserver::Refuse(const std::string& input, const std::string& reason) {
   // The probe's texts start with the file name, which the report shows anyway.
   const std::string prefix = input + ": ";
   const bool named = reason.rfind(prefix, 0) == 0;
-  FRefused.push_back({input, "", TFileOutcome::Refused, named ? reason.substr(prefix.size()) : reason});
+  FRefused.push_back({input, "", TFileOutcome::Refused, named ? reason.substr(prefix.size()) : reason, {}});
 }
 
 void TCliObserver::RowChanged(int row) {
@@ -53,6 +84,11 @@ void TCliObserver::RowDropped(const std::string& input, const std::string& reaso
 
 void TCliObserver::ApplyInputMerge() {
   for (TFileOutcome& outcome : FOutcomes) {
+    if (!outcome.MergeProblem.empty()) {
+      outcome.State = TFileOutcome::NotMerged;
+      outcome.Reason = outcome.MergeProblem;
+      continue;
+    }
     outcome.Output = FMerge.Output;
     outcome.State = FMerge.State;
     outcome.Reason = FMerge.Reason;
@@ -70,6 +106,11 @@ bool Exists(const std::string& path) {
 bool PrintOutcome(std::FILE* stream, const std::string& label, const TFileOutcome& outcome) {
   switch (outcome.State) {
     case TFileOutcome::Converted:
+      if (Exists(outcome.Output) && !outcome.MergeProblem.empty()) {
+        std::fprintf(stream, "%s -> %s, not merged: %s\n", label.c_str(), outcome.Output.c_str(),
+                     outcome.MergeProblem.c_str());
+        return false;
+      }
       if (Exists(outcome.Output)) {
         std::fprintf(stream, "%s -> %s\n", label.c_str(), outcome.Output.c_str());
         return true;
@@ -87,6 +128,9 @@ bool PrintOutcome(std::FILE* stream, const std::string& label, const TFileOutcom
       return false;
     case TFileOutcome::Refused:
       std::fprintf(stream, "%s: refused: %s\n", label.c_str(), outcome.Reason.c_str());
+      return false;
+    case TFileOutcome::NotMerged:
+      std::fprintf(stream, "%s: not merged: %s\n", label.c_str(), outcome.Reason.c_str());
       return false;
     case TFileOutcome::Pending:
       break;

@@ -13,24 +13,28 @@
 namespace vexmora {
 
 struct TFileOutcome {
-  enum TState { Pending, Converted, Stopped, Failed, Refused };
-  std::string Input;
-  std::string Output;  // final path
+  enum TState { Pending, Converted, Stopped, Failed, Refused, NotMerged };
+  std::string Input;   // as the command line named it
+  std::string Output;  // where the output is
   TState State = Pending;
   std::string Reason;
+  std::string MergeProblem;  // converted, but left out of the merge: why
 };
 
 class TCliObserver : public TCoreObserver {
  public:
   TCliObserver(TAppCore& core, TProgressDisplay& display) : FCore(core), FDisplay(display) {}
 
-  // Before the run: one pending outcome per file row, in row order.
-  void ExpectRows();
+  // Before the run: one pending outcome per file row, in row order, named as
+  // the command line named the files.
+  void ExpectRows(const std::vector<std::string>& givenNames);
   void Refuse(const std::string& input, const std::string& reason);
 
   void RowChanged(int row) override;
   void TaskEnded(int row, const TTerminateInfo& info) override;
   void MergeEnded(const TTerminateInfo& info) override;
+  void OutputPlaced(int row, const TPlacement& placement) override;
+  void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& files) override;
   void RowDropped(const std::string& input, const std::string& reason) override;
   void RunCycleOver() override { FCycleOver = true; }
 
@@ -44,6 +48,7 @@ class TCliObserver : public TCoreObserver {
 
  private:
   static void Settle(TFileOutcome& outcome, const TTerminateInfo& info);
+  TFileOutcome* OutcomeOfInput(const std::string& input);
 
   TAppCore& FCore;
   TProgressDisplay& FDisplay;

@@ -87,8 +87,9 @@ class TAppCore {
   // Settings of the main window.
   const std::string& OutputFolder() const { return FOutputFolder; }
   // Applies to tasks made afterwards; existing tasks keep their paths until
-  // the rebuild after the next run.
-  void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
+  // the rebuild after the next run. A relative folder is taken from the
+  // current folder.
+  void SetOutputFolder(const std::string& folder);
   bool PathExists() const;
   int32_t ThreadCount() const { return FThreadCount; }
   void SetThreadCount(int32_t count);
@@ -116,7 +117,9 @@ class TAppCore {
   // Where the row's output will be once the run is over.
   std::string FinalOutputPath(int row) const;
 
-  // Adding (the add commands run these once per file; nothing is added while busy).
+  // Adding (the add commands run these once per file; nothing is added while
+  // busy). A local path is always opened as a file, whatever its name says
+  // ("pipe:x.flv" in the current folder): the list holds it absolute.
   TAddResult AddFilesToList(const std::string& path);
   // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
@@ -207,11 +210,15 @@ class TAppCore {
   // The merged output's extension; with `withOutput` also sets the merge
   // task's output for `name`. False in `ok` when that failed.
   std::string SaveMergeFile(const std::string& name, bool withOutput, bool* ok = nullptr);
-  void AddFilesToListMerge(const std::string& path);
+  // False, with the reason in LastErrMsg, when the file is not joined.
+  bool AddFilesToListMerge(const std::string& path);
   bool MergeFilesToOne(int source);
   void UpdateMergeRow();
   // The merged file the merge row names.
   std::string MergeOutputFile() const;
+  // Files a merge of the list would leave out, each with why: those beyond
+  // the number of inputs one task takes.
+  std::vector<std::pair<std::string, std::string>> MergeInputsBeyondLimit() const;
 
  private:
   // The list.
@@ -231,7 +238,10 @@ class TAppCore {
   void DropFileRow(int row);
   void EraseRow(int row);
   void AfterRowCountChange();
-  void MoveTemporaryToFinal(int row);
+  void PlaceRowOutput(int row);
+  void ReserveTemporary(std::string& path) const;
+  bool UsedByOtherRow(int row, const std::string& name) const;
+  void PlaceMergedOutput(const TTerminateInfo& info);
   bool ReAddFilesToList();
 
   // Runs.
@@ -289,6 +299,7 @@ class TAppCore {
   };
   std::vector<TTaskExtras> FTaskExtras;
   std::vector<std::string> FAddErrors;
+  TTemporaryLock FMergeLock;
   bool FileReLoading = false;
 
   // Run state.
@@ -310,6 +321,9 @@ class TAppCore {
   int32_t FMergeProfile2 = 0;
   bool FMergeRunOverReceived = false;
   bool FMergeNoticeHandled = false;
+  std::string FMergeTemporary;  // what the merge writes into
+  std::string FMergeFinalName;  // the name it takes when done
+  TTerminateInfo FMergeEnd;     // the merge task's notice
 
   // Posted calls and timers check this before touching a destroyed core.
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);

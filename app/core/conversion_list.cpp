@@ -1,6 +1,7 @@
 // The conversion list: adding files, building their tasks and rows, removing
 // and clearing, and the names of the outputs.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "medialib/media_utils.h"
 #include "profiles/language_texts.h"
 #include "profiles/profile_options.h"
+#include "profiles/output_names.h"
 #include "profiles/program_settings.h"
 
 namespace vexmora {
@@ -47,6 +49,22 @@ bool TAppCore::LoadLibraries() {
   return false;
 }
 
+namespace {
+
+// Relative paths are taken from the current folder; an absolute path starts
+// with "/", which the media libraries never read as an address.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+}  // namespace
+
+void TAppCore::SetOutputFolder(const std::string& folder) {
+  FOutputFolder = folder.empty() ? folder : AbsolutePath(folder);
+}
+
 bool TAppCore::PathExists() const {
   std::error_code error;
   return !FOutputFolder.empty() && fs::is_directory(FOutputFolder, error);
@@ -78,6 +96,12 @@ std::string TAppCore::FinalOutputPath(int row) const {
   return OutFolder(row) + Row(row)[TListCell::OutputName];
 }
 
+bool TAppCore::UsedByOtherRow(int row, const std::string& name) const {
+  for (int other = 0; other < RowCount(); ++other)
+    if (other != row && Row(other)[TListCell::OutputName] == name) return true;
+  return false;
+}
+
 bool TAppCore::FileInList1(const std::string& path) const {
   const std::string name = FileNamePart(path);
   return std::any_of(FRows.begin(), FRows.end(),
@@ -97,7 +121,8 @@ void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const TCustomAVProbe& pro
                              {FOutputFolder, [this](const std::string& name) { return FileInList1(name); }});
 }
 
-TAddResult TAppCore::AddFilesToList(const std::string& path) {
+TAddResult TAppCore::AddFilesToList(const std::string& given) {
+  const std::string path = AbsolutePath(given);
   TAddResult result;
   if (Busy()) {
     result.Reason = "files cannot be added while converting";
@@ -106,7 +131,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& path) {
   const TLogSink::TFileScope logScope(FLogSink, path);
   TAVProbe& probe = FConverter.AVProbe();
   if (!probe.LoadFile(path)) {
-    FAddErrors.push_back(path);
+    FAddErrors.push_back(given);
     result.Reason = probe.LastErrMsg();
     return result;
   }
@@ -114,7 +139,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& path) {
   // Inputs must be Flash Video; the demuxer's short name says so.
   if (probe.GetFormatName() != "flv") {
     result.Reason = LanguageTexts().Dialog.NotFlv;
-    FAddErrors.push_back(path + ": " + result.Reason);
+    FAddErrors.push_back(given + ": " + result.Reason);
     return result;
   }
   const int index = static_cast<int>(FEntries.Add(NewOutFileSet(path, FProfileGroup, FProfileIndex)));
@@ -137,9 +162,25 @@ TAddResult TAppCore::AddFilesToList(const std::string& path) {
   return result;
 }
 
+// The temporary is created here, exclusively: a name another program took
+// since the composition looked gives way to the next free one, so two
+// programs never write into one temporary.
+void TAppCore::ReserveTemporary(std::string& path) const {
+  const fs::path folder = fs::path(path).parent_path();
+  const std::string name = fs::path(path).filename().string();
+  if (name.rfind(TemporaryOutputPrefix, 0) != 0) return;  // not one of ours
+  std::string ext = name.substr(std::string(TemporaryOutputPrefix).size());
+  ext.erase(0, ext.find_first_not_of("0123456789"));
+  for (int tries = 0; tries < 1000 && !CreateFileExclusively(path); ++tries) {
+    if (errno != EEXIST) return;  // the engine reports why it cannot write there
+    path = TemporaryOutputPath(folder.string(), ext);
+  }
+}
+
 // Creates the task (appended when `at` is negative) and sets its output; the
 // task index, or -1 with the shown error in FLastErrMsg.
 int TAppCore::BuildTask(int at, const TInputOptions& in, TOutputOptions& out) {
+  ReserveTemporary(out.FileName);
   TInputOptions input = in;
   const int task = at < 0 ? FConverter.AddTask(input.FileName, &input)
                           : FConverter.InsertInputFile(at, input.FileName, &input);
@@ -153,6 +194,8 @@ int TAppCore::BuildTask(int at, const TInputOptions& in, TOutputOptions& out) {
     NameInLog(FConverter.GetTask(task), in.FileName);
     return task;
   }
+  std::error_code error;
+  if (fs::is_empty(out.FileName, error)) fs::remove(out.FileName, error);  // the reservation
   FLastErrMsg = failure;
   // The rebuild reports its dropped rows itself.
   if (!FileReLoading) FObserver->ShowError(failure);

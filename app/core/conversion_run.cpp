@@ -49,7 +49,10 @@ bool TAppCore::Start() {
 }
 
 void TAppCore::StartConvertList() {
-  for (TListRow& row : FRows) row[TListCell::ProgressText] = "0";
+  for (TListRow& row : FRows) {
+    row[TListCell::ProgressText] = "0";
+    row.Note.clear();
+  }
   for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FConverting = true;
   FPaused = false;

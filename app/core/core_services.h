@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/output_placement.h"
 #include "component/option_records.h"
 
 namespace vexmora {
@@ -77,6 +78,11 @@ class TCoreObserver {
   virtual void TaskEnded(int /*row*/, const TTerminateInfo& /*info*/) {}
   // The merge task ended, or a merge could not start (with Exception set).
   virtual void MergeEnded(const TTerminateInfo& /*info*/) {}
+  // A produced output was given its final name (or could not be, Placed
+  // false); `row` is the file row, or the merge row for the merged file.
+  virtual void OutputPlaced(int /*row*/, const TPlacement& /*placement*/) {}
+  // Before a merge starts: files that will not be merged, each with why.
+  virtual void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& /*files*/) {}
   // The rebuild after a run dropped a row whose input cannot be opened any more.
   virtual void RowDropped(const std::string& /*inputFile*/, const std::string& /*reason*/) {}
   // The end-of-run notice: the files stopped by the user when there are any,

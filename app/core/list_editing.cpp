@@ -65,11 +65,7 @@ TRenameResult TAppCore::SetOutputName(int row, const std::string& name) {
   TListRow& cells = FRows.at(static_cast<std::size_t>(row));
   if (name == cells[TListCell::OutputName]) return {};
   const std::string folder = IsMergeRow(row) ? FOutputFolder : OutFolder(row);
-  const TNameCheck check{folder, [&](const std::string& candidate) {
-                           for (int other = 0; other < RowCount(); ++other)
-                             if (other != row && Row(other)[TListCell::OutputName] == candidate) return true;
-                           return false;
-                         }};
+  const TNameCheck check{folder, [&](const std::string& candidate) { return UsedByOtherRow(row, candidate); }};
   const TNameProblem problem = CheckOutputName(name, check);
   if (problem != TNameProblem::None) return {problem, NameProblemText(problem, name)};
   cells[TListCell::OutputName] = name;

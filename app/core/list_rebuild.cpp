@@ -6,7 +6,6 @@
 
 #include "app/core/app_core.h"
 #include "app/core/temporary_lock.h"
-#include "medialib/logger.h"
 #include "profiles/output_names.h"
 
 namespace vexmora {
@@ -20,29 +19,29 @@ int TAppCore::DeleteTempFile() {
     std::error_code fileError;
     if (!it->is_regular_file(fileError)) continue;
     if (it->path().filename().string().rfind(TemporaryOutputPrefix, 0) != 0) continue;
-    if (TemporaryInUse(it->path().string())) continue;
+    if (TemporaryInUse(it->path().string()) || IsKeptTemporary(it->path().string())) continue;
     if (fs::remove(it->path(), fileError)) ++deleted;
   }
   return deleted;
 }
 
-// Only an output its task produced replaces the final file: a task that
-// failed leaves a broken file, and one that never ran leaves none, and
-// neither may destroy what an earlier run produced under that name.
-void TAppCore::MoveTemporaryToFinal(int row) {
-  const TListRow& cells = Row(row);
-  if (cells[TListCell::TempName] == cells[TListCell::OutputName]) return;
+// An output its task produced takes its final name, never replacing a file
+// already there; a task that failed leaves a broken file, and one that never
+// ran an empty one, and both go.
+void TAppCore::PlaceRowOutput(int row) {
   const TOutFileEntry& temporary = OutFile(row);
   std::error_code error;
   if (!fs::exists(temporary.Path, error)) return;
-  if (!temporary.Produced) {
+  if (!temporary.Produced || fs::is_empty(temporary.Path, error)) {
     fs::remove(temporary.Path, error);
     return;
   }
-  // rename replaces an existing final file in one step.
-  fs::rename(temporary.Path, fs::path(OutFolder(row)) / cells[TListCell::OutputName], error);
-  if (error)
-    TFFLogger::Instance().Log(this, llError, "Cannot move " + temporary.Path + ": " + error.message());
+  TListRow& cells = FRows[static_cast<std::size_t>(row)];
+  const std::string wanted = cells[TListCell::OutputName];
+  const TPlacement placement = PlaceOutput(temporary.Path, OutFolder(row), wanted,
+                                           [&](const std::string& name) { return UsedByOtherRow(row, name); });
+  cells.Note = PlacementNote(wanted, placement);
+  FObserver->OutputPlaced(row, placement);
 }
 
 // Re-creates every task with a new temporary. An input that cannot be
@@ -89,7 +88,7 @@ void TAppCore::ReLoadList() {
   FConverter.ClearTasks();
   FTaskExtras.clear();
   for (int row = 0; row < FileRowCount(); ++row) {
-    MoveTemporaryToFinal(row);
+    PlaceRowOutput(row);
     FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
   }
   FInFileList.clear();

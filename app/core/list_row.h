@@ -29,6 +29,9 @@ inline constexpr TListCell MergeTickCount = TListCell::TempName;
 struct TListRow {
   std::string Caption;
   std::array<std::string, ListCellCount> SubItems;
+  // What became of the row's last output when it did not go as planned
+  // ("Saved as …", "Could not be saved …"); empty otherwise.
+  std::string Note;
 
   std::string& operator[](TListCell cell) { return SubItems[static_cast<std::size_t>(cell)]; }
   const std::string& operator[](TListCell cell) const {

@@ -1,11 +1,14 @@
 // Merging all listed files into one output: the merge row and its totals,
 // the merged output's name and options, and the merge run with its events.
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "app/core/app_core.h"
 #include "app/core/list_formats.h"
 #include "app/core/merge_options.h"
 #include "profiles/language_texts.h"
+#include "profiles/output_names.h"
 
 namespace vexmora {
 
@@ -26,21 +29,34 @@ int64_t TAppCore::GetBitRateMerge(int32_t group, int32_t profile) const {
   return vexmora::GetBitRateMerge(ProfileCell(group, profile));
 }
 
+// The merge writes into a temporary of its own, like single files do; the
+// merged file takes its name when the merge is over.
 std::string TAppCore::SaveMergeFile(const std::string& name, bool withOutput, bool* ok) {
   TMergeOutput merge = ComposeMergeOutput(ProfileCell(FMergeProfile1, FMergeProfile2));
   if (!withOutput) return merge.Ext;
   TOutputOptions& out = merge.Options;
   out.Join = true;
-  out.FileName = MergeOutputPath(FOutputFolder, name, merge.Ext);
+  FMergeFinalName = fs::path(MergeOutputPath(FOutputFolder, name, merge.Ext)).filename().string();
   bool set = false;
   if (FMerger.TasksCount() == 0) {
     FLastErrMsg = "No file to merge could be opened.";
   } else {
+    FMergeTemporary = TemporaryOutputPath(FOutputFolder, merge.Ext);
+    ReserveTemporary(FMergeTemporary);
+    FMergeLock = TTemporaryLock(FMergeTemporary);
+    out.FileName = FMergeTemporary;
     set = FMerger.SetOutputFile(0, out.FileName, &out);
     if (!set) FLastErrMsg = FMerger.LastErrMsg();
   }
   if (ok != nullptr) *ok = set;
   return merge.Ext;
+}
+
+std::vector<std::pair<std::string, std::string>> TAppCore::MergeInputsBeyondLimit() const {
+  std::vector<std::pair<std::string, std::string>> beyond;
+  for (int row = MAX_FILES; row < FileRowCount(); ++row)
+    beyond.emplace_back(InFile(row), "a merge joins at most " + std::to_string(MAX_FILES) + " files");
+  return beyond;
 }
 
 std::string TAppCore::GetSaveMergeFN(int32_t group, int32_t profile) {
@@ -126,29 +142,44 @@ void TAppCore::UpdateMergeRow() {
   FObserver->RowChanged(RowCount() - 1);
 }
 
-void TAppCore::AddFilesToListMerge(const std::string& path) {
-  if (!FMerger.AVLibLoaded() && !FMerger.LoadAVLib("")) return;
+bool TAppCore::AddFilesToListMerge(const std::string& path) {
+  if (!FMerger.AVLibLoaded() && !FMerger.LoadAVLib("")) {
+    FLastErrMsg = FMerger.LastErrMsg();
+    return false;
+  }
   const TLogSink::TFileScope logScope(FLogSink, path);
   TInputOptions in;
   InitInputOptions(in);
   in.FileName = path;
-  // A file that cannot be opened, or one beyond the input limit, is left out.
-  if (FMerger.TasksCount() == 0)
-    FMerger.AddTask(path, &in);
-  else
-    FMerger.AddInputFile(0, path, &in);
+  const bool added = FMerger.TasksCount() == 0 ? FMerger.AddTask(path, &in) >= 0 : FMerger.AddInputFile(0, path, &in);
+  if (!added) FLastErrMsg = FMerger.LastErrMsg();
+  return added;
 }
 
 bool TAppCore::MergeFilesToOne(int source) {
   if (FMerging || !FMergeOn || !FMergeRowShown) return false;
   for (int task = 0; task < FMerger.TasksCount(); ++task) ForgetInLog(FMerger.GetTask(task));
   FMerger.ClearTasks();
+  // Whatever is left out, the user hears of it before the merge starts.
+  std::vector<std::pair<std::string, std::string>> leftOut;
+  int joined = 0;
   for (int row = 0; row < FileRowCount(); ++row) {
-    if (source == MergeSourceInputs)
-      AddFilesToListMerge(Entry(row).FileName);
-    else if (OutFile(row).Produced)  // a failed conversion has nothing worth joining
-      AddFilesToListMerge(OutFile(row).Path);
+    std::error_code error;
+    const bool produced = OutFile(row).Produced && !fs::is_empty(OutFile(row).Path, error);
+    if (source == MergeSourceConverted && !produced) continue;  // nothing worth joining
+    if (joined == MAX_FILES) {
+      leftOut.emplace_back(InFile(row), "a merge joins at most " + std::to_string(MAX_FILES) + " files");
+      continue;
+    }
+    if (AddFilesToListMerge(source == MergeSourceInputs ? Entry(row).FileName : OutFile(row).Path))
+      ++joined;
+    else
+      leftOut.emplace_back(InFile(row), FLastErrMsg);
   }
+  if (!leftOut.empty()) FObserver->MergeLeavesOut(leftOut);
+  FRows.back().Note.clear();
+  FMergeTemporary.clear();
+  FMergeEnd = {0, false, true, "The merge did not run."};
   FMerging = true;
   FPaused = false;
   FMergeRunOverReceived = false;
@@ -165,6 +196,7 @@ bool TAppCore::MergeFilesToOne(int source) {
     // Nothing will run; end the merge as a failed one, so a kind "outputs"
     // run still gives the converted files their final names.
     const TTerminateInfo failed{0, false, true, "Cannot merge, error: " + FLastErrMsg};
+    FMergeEnd = failed;
     FObserver->MergeEnded(failed);
     FObserver->ShowWarning(failed.ExceptionMsg);
     MergeRunOver();
@@ -186,6 +218,7 @@ void TAppCore::OnMergerTerminate(const TTerminateInfo& info) {
     FMergeRunOverReceived = true;
   } else {
     FMergeNoticeHandled = true;
+    FMergeEnd = info;
     if (info.Finished && FMergeRowShown) {
       FRows.back()[TListCell::ProgressText] = "100";
       FRows.back()[MergeTickCount] = "0";
@@ -197,7 +230,30 @@ void TAppCore::OnMergerTerminate(const TTerminateInfo& info) {
   if (FMerging && FMergeRunOverReceived && FMergeNoticeHandled) MergeRunOver();
 }
 
+// A merge that failed leaves a broken file, which goes; a finished or stopped
+// one keeps what it wrote, under the merged name.
+void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
+  const std::string temporary = std::exchange(FMergeTemporary, std::string());
+  FMergeLock = TTemporaryLock();
+  std::error_code error;
+  if (temporary.empty() || !fs::exists(temporary, error)) return;
+  if (info.Exception || fs::is_empty(temporary, error)) {
+    fs::remove(temporary, error);
+    return;
+  }
+  const int row = RowCount() - 1;
+  const TPlacement placement = PlaceOutput(temporary, FOutputFolder, FMergeFinalName, [&](const std::string& name) {
+    return FMergeRowShown && UsedByOtherRow(row, name);
+  });
+  if (FMergeRowShown) {
+    FRows.back().Note = PlacementNote(FMergeFinalName, placement);
+    FObserver->RowChanged(row);
+  }
+  FObserver->OutputPlaced(row, placement);
+}
+
 void TAppCore::MergeRunOver() {
+  PlaceMergedOutput(FMergeEnd);
   FConverting = false;
   FMerging = false;
   FPaused = false;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "probe/av_probe.h"
+#include "profiles/profile_options.h"
 #include "profiles/output_names.h"
 #include "tests/fixtures/flv_fixtures.h"
 
@@ -73,6 +74,7 @@ void TRecordingObserver::ExpectViewMatches() const {
     const TListRow& shown = View[static_cast<std::size_t>(row)].Cells;
     EXPECT_EQ(shown.Caption, FCore.Row(row).Caption) << "row " << row;
     EXPECT_EQ(shown.SubItems, FCore.Row(row).SubItems) << "row " << row;
+    EXPECT_EQ(shown.Note, FCore.Row(row).Note) << "row " << row;
   }
 }
 
@@ -155,6 +157,14 @@ void CoreTest::AddAll(const std::vector<std::string>& files) {
     const TAddResult result = Core->AddFilesToList(file);
     EXPECT_TRUE(result.Added) << file << ": " << result.Reason;
   }
+}
+
+std::pair<int32_t, int32_t> CoreTest::ProfileOfType(const std::string& type) const {
+  for (int32_t group = 0; group < Table.ColumnCount(); ++group)
+    for (int32_t profile = 0; !Table.Cell(group, profile).empty(); ++profile)
+      if (ParseProfileOptions(Table.Cell(group, profile)).Formats == type) return {group, profile};
+  ADD_FAILURE() << "no delivered profile writes " << type;
+  return {0, 0};
 }
 
 double CoreTest::DurationOf(const std::string& file) {

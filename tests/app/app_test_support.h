@@ -40,12 +40,18 @@ class TRecordingObserver : public TCoreObserver {
   }
   void EndOfRunNotice(const std::vector<std::string>& finished, const std::string& text) override;
   void RunCycleOver() override { ++CyclesOver; }
+  void OutputPlaced(int /*row*/, const TPlacement& placement) override { Placements.push_back(placement); }
+  void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& files) override {
+    for (const auto& [file, reason] : files) LeftOut.push_back(file + " | " + reason);
+  }
 
   std::vector<std::string> Errors;
   std::vector<std::string> Warnings;
   std::map<int, TTerminateInfo> Ended;  // by row
   std::vector<TTerminateInfo> MergeNotices;
   std::vector<std::string> Dropped;
+  std::vector<TPlacement> Placements;
+  std::vector<std::string> LeftOut;
   std::vector<std::vector<std::string>> FinishedLists;
   std::vector<std::string> NoticeTexts;
   int CyclesOver = 0;
@@ -100,6 +106,8 @@ class CoreTest : public ::testing::Test {
   void AddAll(const std::vector<std::string>& files);
   // The file's duration in seconds as the probe reads it; -1 when it cannot be opened.
   static double DurationOf(const std::string& file);
+  // The first delivered profile writing this output type, as (group, profile).
+  std::pair<int32_t, int32_t> ProfileOfType(const std::string& type) const;
 
   TTempDir Folder;
   TProfileStore Store;

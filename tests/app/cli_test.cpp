@@ -133,6 +133,68 @@ TEST_F(Cli, ANonFlashVideoFileIsRefusedWhileTheOthersConvert) {
   EXPECT_NE(result.Out.find(input + " -> " + Folder.File("out/clip.avi")), std::string::npos) << result.Out;
 }
 
+TEST_F(Cli, TwoRunsIntoOneFolderAtOnceKeepBothOutputsUnderTheirOwnNames) {
+  const std::string input = MakeFlv("clip.flv");
+  const std::string output = Folder.File("out");
+  TCliProcess first({"--output", output, input});
+  TCliProcess second({"--output", output, input});
+  const TCliResult one = first.Finish();
+  const TCliResult two = second.Finish();
+  ASSERT_EQ(one.ExitCode, 0) << one.Out << one.Err;
+  ASSERT_EQ(two.ExitCode, 0) << two.Out << two.Err;
+
+  const std::string plain = input + " -> " + output + "/clip.avi\n";
+  const std::string numbered = input + " -> " + output + "/clip_1.avi\n";
+  EXPECT_TRUE((one.Out.find(plain) != std::string::npos && two.Out.find(numbered) != std::string::npos) ||
+              (one.Out.find(numbered) != std::string::npos && two.Out.find(plain) != std::string::npos))
+      << one.Out << "----\n" << two.Out;
+  for (const char* name : {"clip.avi", "clip_1.avi"}) {
+    TAVProbe probe;
+    EXPECT_TRUE(probe.LoadFile(output + "/" + name)) << name;
+    EXPECT_NEAR(static_cast<double>(probe.GetFileStreamInfo().Duration) / 1e6, 1.0, 0.2) << name;
+  }
+  EXPECT_TRUE(TemporariesIn(output).empty());
+}
+
+TEST_F(Cli, LocalNamesThatLookLikeAddressesAreOpenedAsFiles) {
+  const std::string pipeLike = MakeFlv("pipe:x.flv");
+  const std::string fileLike = MakeFlv("file:colon.flv");
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder.File("in"));
+  const TCliResult result = RunCli({"--output", Folder.File("out"), "pipe:x.flv", "file:colon.flv"});
+  fs::current_path(before);
+
+  ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("pipe:x.flv -> " + Folder.File("out/pipe:x.avi")), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("file:colon.flv -> " + Folder.File("out/file:colon.avi")), std::string::npos)
+      << result.Out;
+  TAVProbe probe;
+  EXPECT_TRUE(probe.LoadFile(Folder.File("out/pipe:x.avi")));
+}
+
+TEST_F(Cli, FilesBeyondWhatAMergeJoinsAreNamedAsNotMerged) {
+  std::vector<std::string> arguments{"--output", Folder.File("out"), "--merge", "inputs"};
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 21; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "c%02d.flv", i);
+    inputs.push_back(MakeFlv(name, i < 20 ? 0.2 : 3.0));  // the one left out is long
+    arguments.push_back(inputs.back());
+  }
+  const TCliResult result = RunCli(arguments);
+  EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+  EXPECT_NE(result.Err.find(inputs[20] + " will not be merged: a merge joins at most 20 files"), std::string::npos)
+      << result.Err;
+  EXPECT_NE(result.Out.find(inputs[20] + ": not merged: a merge joins at most 20 files"), std::string::npos)
+      << result.Out;
+  EXPECT_NE(result.Out.find(inputs[0] + " -> " + Folder.File("out/All.avi")), std::string::npos) << result.Out;
+  TAVProbe probe;
+  ASSERT_TRUE(probe.LoadFile(Folder.File("out/All.avi")));
+  const double merged = static_cast<double>(probe.GetFileStreamInfo().Duration) / 1e6;
+  EXPECT_GT(merged, 20 * 0.2);
+  EXPECT_LT(merged, 20 * 0.2 + 2.0);  // without the long one
+}
+
 TEST_F(Cli, InterruptStopsTheRunAndKeepsWhatWasWritten) {
   const std::string input = MakeFlv("long.flv", 30.0);
   const std::string output = Folder.File("out");

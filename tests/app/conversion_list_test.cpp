@@ -193,6 +193,25 @@ TEST_F(ConversionList, RebuildDropsAnInputThatIsGoneAndKeepsTheRestAligned) {
   EXPECT_EQ(Temporaries().size(), 2u);
 }
 
+TEST_F(ConversionList, AKeptOutputSurvivesTheCleanUpOfLeftoverTemporaries) {
+  std::ofstream(OutputFile(".~temp4.avi")) << "an output that could not take its name";
+  MarkKeptTemporary(OutputFile(".~temp4.avi"));
+  std::ofstream(OutputFile(".~temp5.avi")) << "left by a run that ended midway";
+  EXPECT_EQ(Core->DeleteTempFile(), 1);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{".~temp4.avi"});
+}
+
+TEST_F(ConversionList, ALocalNameThatLooksLikeAnAddressIsOpenedAsAFile) {
+  MakeFlv("pipe:x.flv");
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder.File("in"));
+  const TAddResult added = Core->AddFilesToList("pipe:x.flv");
+  fs::current_path(before);
+  ASSERT_TRUE(added.Added) << added.Reason;
+  EXPECT_EQ(Core->InFile(0), Folder.File("in/pipe:x.flv"));
+  EXPECT_EQ(Core->Row(0)[OutputName], "pipe:x.avi");
+}
+
 TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
   AddAll({MakeFlv("a.flv")});  // its task writes into .~temp.avi
   for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi"}) std::ofstream(OutputFile(name)) << "x";

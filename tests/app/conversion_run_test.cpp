@@ -90,22 +90,46 @@ TEST_F(ConversionRun, ThreeFilesOnTwoThreadsEndUnderTheirFinalNames) {
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(Core->OutFile(row).Produced);
 }
 
-TEST_F(ConversionRun, ASecondRunReplacesTheOutputsOfTheFirst) {
+// A final name never replaces a file the run did not write, an earlier
+// run's output included: the output takes the next free name, and says so.
+TEST_F(ConversionRun, ASecondRunKeepsTheFirstRunsOutputAndTakesTheNextName) {
   AddAll({MakeFlv("a.flv")});
   Core->SetAfterConverterDone(acExit);
   ASSERT_TRUE(Core->Start());
   RunToEnd();
   const ino_t first = InodeOf(OutputFile("a.avi"));
   ASSERT_NE(first, 0u);
+  EXPECT_EQ(Core->Row(0).Note, "");
 
   ASSERT_TRUE(Core->Start());
   RunToEnd();
-  EXPECT_NE(InodeOf(OutputFile("a.avi")), first);
-  EXPECT_NEAR(DurationOf(OutputFile("a.avi")), 1.0, 0.2);
-  EXPECT_FALSE(fs::exists(OutputFile("a_1.avi")));
+  EXPECT_EQ(InodeOf(OutputFile("a.avi")), first);
+  EXPECT_NEAR(DurationOf(OutputFile("a_1.avi")), 1.0, 0.2);
   EXPECT_EQ(Core->Row(0)[OutputName], "a.avi");
+  EXPECT_EQ(Core->Row(0).Note, "Saved as a_1.avi: a.avi was already there.");
+  ASSERT_EQ(Observer->Placements.size(), 2u);
+  EXPECT_EQ(Observer->Placements[1].Path, OutputFile("a_1.avi"));
   EXPECT_EQ(Temporaries().size(), 1u);
   EXPECT_EQ(Actions.Calls, (std::vector<std::string>{"exit", "exit"}));
+  Observer->ExpectViewMatches();
+}
+
+// A name the file system cannot hold is not a lost file: the output takes a
+// shortened name, and the row says which.
+TEST_F(ConversionRun, ANameTooLongForTheFileSystemIsShortenedAndTheRowSaysSo) {
+  const auto [group, profile] = ProfileOfType("psp");
+  Core->SetProfileSelection(group, profile);
+  AddAll({MakeFlv(std::string(250, 'x') + ".flv")});
+  ASSERT_GT(Core->Row(0)[OutputName].size(), 255u);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  ASSERT_EQ(Observer->Placements.size(), 1u);
+  const TPlacement& placement = Observer->Placements[0];
+  ASSERT_TRUE(placement.Placed) << placement.Error;
+  EXPECT_LE(placement.Name.size(), 255u);
+  EXPECT_GT(DurationOf(placement.Path), 0.5);
+  EXPECT_EQ(Core->Row(0).Note.rfind("Saved as " + placement.Name + ": ", 0), 0u) << Core->Row(0).Note;
+  EXPECT_EQ(Temporaries().size(), 1u);  // the rebuilt task's only
 }
 
 // A failed conversion leaves nothing, and in particular does not replace an

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "profiles/profile_options.h"
 #include "tests/app/app_test_support.h"
 
 namespace vexmora::test {
@@ -26,15 +25,6 @@ class ListEditing : public CoreTest {
       EXPECT_EQ(Core->Row(row)[OutputName], Core->Entry(row).OutputFileName);
     }
     Observer->ExpectViewMatches();
-  }
-
-  // The first delivered profile writing this output type, as (group, profile).
-  std::pair<int32_t, int32_t> ProfileOfType(const std::string& type) const {
-    for (int32_t group = 0; group < Table.ColumnCount(); ++group)
-      for (int32_t profile = 0; !Table.Cell(group, profile).empty(); ++profile)
-        if (ParseProfileOptions(Table.Cell(group, profile)).Formats == type) return {group, profile};
-    ADD_FAILURE() << "no delivered profile writes " << type;
-    return {0, 0};
   }
 
   int MarkOf(int row) const { return Observer->View.at(static_cast<std::size_t>(row)).Mark; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/app/app_test_support.h"
+#include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
 namespace {
@@ -55,6 +56,50 @@ TEST_F(MergeRun, ConvertedOutputsJoinAndKeepTheirFinalNames) {
   EXPECT_TRUE(Core->MergeOn());
   EXPECT_EQ(Core->RowCount(), 3);
   EXPECT_EQ(Actions.Calls, std::vector<std::string>{"exit"});
+}
+
+// The merge writes into a temporary like single files do: a failed merge
+// leaves nothing under the merged name, a stopped one keeps what it wrote.
+TEST_F(MergeRun, AFailedMergeLeavesNoFileUnderTheMergedName) {
+  TProfileFields h263;  // H.263 takes only a few fixed picture sizes
+  h263.Caption = "avi";
+  h263.Type = "AVI";
+  h263.VideoEncoder = "h263";
+  h263.Resolution = "300*200";
+  h263.AudioEncoder = "mp3";
+  const int32_t group = Table.ColumnCount();
+  Table.SetCell(group, 0, CellOf(h263));
+  AddAll({MakeFlv("a.flv"), MakeFlv("b.flv")});
+  Core->SetProfileSelection(group, 0);
+  Core->SetMergeOn(true);
+  ASSERT_EQ(Core->Row(2)[OutputName], "All.avi");
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+
+  ASSERT_EQ(Observer->MergeNotices.size(), 1u);
+  EXPECT_TRUE(Observer->MergeNotices[0].Exception);
+  EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
+  EXPECT_TRUE(Observer->Placements.empty());
+  EXPECT_EQ(Temporaries().size(), 2u);  // the list's tasks' only
+}
+
+TEST_F(MergeRun, AStoppedMergeKeepsWhatItWroteUnderTheMergedName) {
+  AddAll({MakeFlv("a.flv", 15.0), MakeFlv("b.flv", 15.0)});
+  Core->SetMergeOn(true);
+  Core->Merger().SetProgressInterval(100);
+  ASSERT_TRUE(Core->Start());
+  Loop.RunUntil([&] { return Core->Row(2)[MergeTickCount] != "0"; });
+  Core->StopAll();
+  RunToEnd();
+
+  ASSERT_EQ(Observer->MergeNotices.size(), 1u);
+  EXPECT_FALSE(Observer->MergeNotices[0].Finished);
+  const double kept = DurationOf(OutputFile("All.avi"));
+  EXPECT_GT(kept, 0.0);
+  EXPECT_LT(kept, 29.0);
+  ASSERT_EQ(Observer->Placements.size(), 1u);
+  EXPECT_EQ(Observer->Placements[0].Path, OutputFile("All.avi"));
+  EXPECT_EQ(Temporaries().size(), 2u);
 }
 
 TEST_F(MergeRun, AMergeThatCannotStartStillEndsItsCycle) {

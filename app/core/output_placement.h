@@ -1,0 +1,42 @@
+#pragma once
+
+// Where a finished output ends up. A final name never replaces a file that is
+// already there: when the wanted name is taken the output takes the next free
+// "_N" form, chosen and taken in one step, so two programs finishing into one
+// folder at the same time cannot take the same name. An output that cannot
+// take any final name stays where it was written, marked so that the clean-up
+// of leftover temporaries keeps it.
+
+#include <functional>
+#include <string>
+
+namespace vexmora {
+
+struct TPlacement {
+  bool Placed = false;  // the output has its final name
+  std::string Name;     // the final name used (Placed), else empty
+  std::string Path;     // where the output is now
+  std::string Error;    // why no final name could be taken
+};
+
+// Moves `temporary` to `folder`/`name`, or to the first free
+// "<stem>_N<ending>" (N from 1; the ending may be a composed one such as
+// "_psp.mp4") that `usedByOthers` does not claim either. A name the file
+// system finds too long is shortened to fit.
+TPlacement PlaceOutput(const std::string& temporary, const std::string& folder, const std::string& name,
+                       const std::function<bool(const std::string& name)>& usedByOthers);
+
+// What a row says of a placement that did not go as planned: the name it
+// took instead of `wanted`, or why it has none and where the output is.
+// Empty when the output took the name wanted.
+std::string PlacementNote(const std::string& wanted, const TPlacement& placement);
+
+// The mark of an output kept under its temporary name.
+void MarkKeptTemporary(const std::string& path);
+bool IsKeptTemporary(const std::string& path);
+
+// Creates `path` only when no file of that name exists; false when one does
+// (or it cannot be created).
+bool CreateFileExclusively(const std::string& path);
+
+}  // namespace vexmora
