@@ -20,6 +20,7 @@
 #include "platform/main_thread.h"
 #include "player/custom_player.h"
 #include "tests/player/player_fixture.h"
+#include "tests/player/two_sound_streams.h"
 
 namespace vexmora {
 namespace {
@@ -117,28 +118,59 @@ TEST_F(PlayerSafetyTest, TheDisplayIsDrawnByOneThreadWithNoLockHeldAndFollowsThe
 }
 
 TEST_F(PlayerSafetyTest, HandlersMayCallBackIntoThePlayer) {
-  std::atomic<int> positions{0};
-  std::atomic<int> states{0};
-  FPlayer.SetOnPosition([&](TCustomPlayer* sender, int64_t) {
+  // The handlers may still run after the test body (the last notices arrive
+  // while the fixture stops the player), so they own what they count.
+  const auto positions = std::make_shared<std::atomic<int>>(0);
+  const auto states = std::make_shared<std::atomic<int>>(0);
+  FPlayer.SetOnPosition([positions](TCustomPlayer* sender, int64_t) {
     int64_t pts = 0;
     sender->CurrentFrame(pts);
     sender->Paused();
     sender->AudioStreamIndex();
-    ++positions;
+    ++*positions;
   });
-  FPlayer.SetOnState([&](TCustomPlayer* sender, TPlayState) {
+  FPlayer.SetOnState([states](TCustomPlayer* sender, TPlayState) {
     sender->CurrentFrame();
-    ++states;
+    ++*states;
   });
   const test::TDeadlockWatchdog watchdog(seconds(60));
   ASSERT_TRUE(FPlayer.Open(Flv(2.0), &FSink, true)) << FPlayer.LastErrMsg();
   FPlayer.Seek(int64_t{500000});
   FPlayer.Resume();
-  ASSERT_TRUE(WaitFor([&] { return positions >= 5; }));
+  ASSERT_TRUE(WaitFor([&] { return *positions >= 5; }));
   FPlayer.Pause();
   FPlayer.SetAudioStreamIndex(FPlayer.VideoStreamIndex());
   FPlayer.Stop(true);
-  EXPECT_GE(states.load(), 3);
+  EXPECT_GE(states->load(), 3);
+}
+
+TEST_F(PlayerSafetyTest, SwitchingTheSoundStreamWhilePlayingKeepsHandlersAndTheDisplayGoing) {
+  const std::string path = test::WriteWithTwoSoundStreams(Flv(2.0), FDir.File("two.mkv"));
+  FSink.Gui = &FGui;
+  FSink.OnPaint = [this] { FPlayer.CurrentFrame(); };
+  const auto positions = std::make_shared<std::atomic<int>>(0);
+  FPlayer.SetOnPosition([positions](TCustomPlayer* sender, int64_t) {
+    sender->CurrentFrame();
+    ++*positions;
+  });
+  const test::TDeadlockWatchdog watchdog(seconds(60));
+  ASSERT_TRUE(FPlayer.Open(path, &FSink)) << FPlayer.LastErrMsg();
+  // The copy of the sound stream follows the first one.
+  const int other = FPlayer.AudioStreamIndex() + 1;
+  ASSERT_TRUE(WaitFor([&] { return *positions >= 3; }));
+
+  const int pumps = FGui.Pumps();
+  FPlayer.SetAudioStreamIndex(other);
+  EXPECT_EQ(FPlayer.AudioStreamIndex(), other);
+  EXPECT_EQ(FPlayer.LastErrMsg(), "");
+  EXPECT_GT(FGui.Pumps(), pumps) << "the GUI's events ran while the switch was made";
+  // The new stream plays (from where its packets are read again: the old
+  // ones were read ahead with the first stream's).
+  FPlayer.Seek(int64_t{0});
+  ASSERT_TRUE(WaitFor([&] { return FPlayer.AudioClock() < 0.25; }));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer.AudioClock() > 0.5; }));
+  const size_t shown = FSink.Pictures().size();
+  ASSERT_TRUE(WaitFor([&] { return FSink.Pictures().size() > shown + 3; }));
 }
 
 TEST_F(PlayerSafetyTest, SeekingAndSwitchingWhileTheFileClosesIsHarmless) {
