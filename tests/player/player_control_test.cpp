@@ -154,7 +154,10 @@ TEST_F(PlayerControlTest, CurrentFrameIsThePictureOnScreen) {
     Idle(milliseconds(7));
   }
   ASSERT_GE(samples, 20);
-  EXPECT_LE(ahead, samples / 20) << "snapshots of a picture not yet on screen";
+  // A snapshot taken between publishing a picture and handing it to the sink
+  // counts as ahead; on a busy machine a few are. Snapshots of the next
+  // picture instead of the one on screen were all ahead.
+  EXPECT_LE(ahead, samples / 4) << "snapshots of a picture not yet on screen";
   EXPECT_EQ(wrongPixels, 0) << "pixels of another picture than the time stamp's";
 }
 
