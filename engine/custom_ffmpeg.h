@@ -190,9 +190,9 @@ class TCustomFFmpeg : public TTaskSettings {
   // Frees the library templates, codec names and everything else a task
   // keeps between its settings and its end.
   virtual void CleanupTask();
-  // Video streams of the inputs added so far, for the norm detection of the
-  // target presets.
-  virtual std::vector<AVRational> InputVideoFrameRates() const { return {}; }
+  // Frame rates of the video streams of the inputs added so far, in order,
+  // for the norm detection of the target presets.
+  std::vector<AVRational> InputVideoFrameRates() const;
 
  private:
   friend class TRun;

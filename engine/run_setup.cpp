@@ -264,14 +264,23 @@ void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
                                                 : "Error opening filters: " + T.FLastErrMsg);
 }
 
-void TRun::PrepareTwoPass(TAVOutputStream& ost) {
-  AVCodecContext* enc = ost.enc;
-  if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
+bool TRun::TwoPass(const TAVOutputStream& ost) {
+  return (ost.enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) != 0;
+}
+
+// prefix-N.log, N the number of the output stream in the run.
+std::string TRun::PassLogName(const TAVOutputStream& ost) const {
   size_t number = 0;
   for (size_t i = 0; i < FOst.size(); ++i)
     if (FOst[i].get() == &ost) number = i;
   const std::string prefix = T.Fpass_logfilename_prefix.empty() ? "ffmpeg2pass" : T.Fpass_logfilename_prefix;
-  const std::string name = (prefix + "-" + std::to_string(number) + ".log").substr(0, 1023);
+  return (prefix + "-" + std::to_string(number) + ".log").substr(0, 1023);
+}
+
+void TRun::PrepareTwoPass(TAVOutputStream& ost) {
+  AVCodecContext* enc = ost.enc;
+  if (!TwoPass(ost)) return;
+  const std::string name = PassLogName(ost);
   if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
     ost.logfile.reset(std::fopen(name.c_str(), "wb"));
     if (!ost.logfile)
@@ -327,6 +336,16 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   }
   AVDictionary* options = nullptr;
   T.Options()->CollectPrivateOptions(enc, &options);
+  // Encoders that write their two-pass statistics themselves (libx264) would
+  // put them in a file of their own in the working folder, shared by every
+  // task; they keep them under the task's log name instead.
+  // (The library looks the option up through a pointer to the class and
+  // only reads it.)
+  if (TwoPass(ost) && codec->priv_class != nullptr &&
+      av_opt_find2(const_cast<const AVClass**>(&codec->priv_class), "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ,
+                   nullptr) != nullptr &&
+      av_dict_get(options, "stats", nullptr, 0) == nullptr)
+    av_dict_set(&options, "stats", PassLogName(ost).c_str(), 0);
   int opened = 0;
   {
     TCodecLockGuard guard(CodecLock());

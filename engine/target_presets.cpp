@@ -28,6 +28,18 @@ int NormOfRate(long rate) {
 
 }  // namespace
 
+std::vector<AVRational> TCustomFFmpeg::InputVideoFrameRates() const {
+  std::vector<AVRational> rates;
+  for (const TInputFormatPtr& input : Finput_files)
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+      const AVStream* stream = input->streams[i];
+      if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+      // The rate the container states, else the one its times show.
+      rates.push_back(stream->avg_frame_rate.num != 0 ? stream->avg_frame_rate : stream->r_frame_rate);
+    }
+  return rates;
+}
+
 int TCustomFFmpeg::DetectNorm(const std::string& norm, const std::string& defaultNorm) {
   if (norm == "pal") return PAL;
   if (norm == "ntsc") return NTSC;

@@ -36,6 +36,8 @@ class TRun {
   void PrepareCopy(TAVOutputStream& ost, TAVInputStream& ist);
   void PrepareAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist);
   void PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist);
+  static bool TwoPass(const TAVOutputStream& ost);
+  std::string PassLogName(const TAVOutputStream& ost) const;
   void PrepareTwoPass(TAVOutputStream& ost);
   void OpenEncoders();
   void OpenEncoder(TAVOutputStream& ost);
