@@ -182,16 +182,18 @@ TEST_F(PlayerSafetyTest, SeekingAndSwitchingWhileTheFileClosesIsHarmless) {
       FPlayer.SetPlayTime(100000);
       FPlayer.SetRepeatType(rtStop);
     }
-    ASSERT_TRUE(FPlayer.Open(path, &FSink, round % 2 == 1)) << FPlayer.LastErrMsg();
+    ASSERT_TRUE(FPlayer.Open(path, &FSink, !byPlayTime && round % 2 == 1)) << FPlayer.LastErrMsg();
     if (!byPlayTime) FPlayer.Stop(false);
-    for (int i = 0; i < 400 && !FEvents.Saw(psStop); ++i) {
+    // Until the file has closed (by Stop, or by reaching its play time, so
+    // those rounds leave it playing).
+    for (int i = 0; i < 200 && FEvents.Count(psStop) <= round; ++i) {
       FPlayer.Seek(static_cast<int64_t>(random() % 1000000));
       FPlayer.Seek(0.3);
       FPlayer.Seek(0.2, TSeekFlags{sfByte});
       FPlayer.SetAudioStreamIndex(static_cast<int>(random() % 3));
       FPlayer.SetVideoStreamIndex(static_cast<int>(random() % 3));
-      if (i % 3 == 0) FPlayer.StepToNextFrame();
-      if (i % 5 == 0) FPlayer.TogglePause();
+      if (!byPlayTime && i % 3 == 0) FPlayer.StepToNextFrame();
+      if (!byPlayTime && i % 5 == 0) FPlayer.TogglePause();
       FPlayer.CurrentFrame();
       FPlayer.AudioClock();
       std::this_thread::yield();
