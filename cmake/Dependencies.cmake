@@ -3,3 +3,5 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavfilter libavutil libswscale libswresample libavdevice)
+# The desktop program and its tests.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Test)

@@ -8,7 +8,8 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev libavdevice-dev
   libsdl2-dev
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-qpa-plugins
+  dbus-daemon xvfb xauth xdotool
   libgtest-dev libgmock-dev
   libsimpleini-dev
   fonts-dejavu-core

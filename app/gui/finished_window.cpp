@@ -1,0 +1,33 @@
+#include "app/gui/finished_window.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/gui/qt_text.h"
+#include "profiles/language_texts.h"
+
+namespace vexmora {
+
+FinishedWindow::FinishedWindow(const QStringList& lines, QWidget* parent) : QDialog(parent) {
+  const TFinishedTexts& texts = LanguageTexts().Finished;
+  setObjectName(QStringLiteral("frmFinished"));
+  setWindowTitle(ToQString(texts.Caption));
+  setMinimumWidth(480);
+  auto* title = new QLabel(ToQString(texts.Title), this);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  auto* list = new QListWidget(this);
+  list->setObjectName(QStringLiteral("lbFinished"));
+  list->addItems(lines);
+  auto* ok = new QPushButton(ToQString(texts.OK), this);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(title);
+  layout->addWidget(list, 1);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+}  // namespace vexmora

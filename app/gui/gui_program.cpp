@@ -1,0 +1,110 @@
+#include "app/gui/gui_program.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <memory>
+
+#include "app/cli/program_files.h"
+#include "app/core/app_core.h"
+#include "app/gui/artwork.h"
+#include "app/gui/file_adding.h"
+#include "app/gui/main_window.h"
+#include "app/gui/message_box.h"
+#include "app/gui/qt_event_loop.h"
+#include "app/gui/qt_text.h"
+#include "app/gui/run_mode_dialog.h"
+#include "app/gui/splash_window.h"
+#include "app/gui/vexmora_application.h"
+#include "platform/program_folder.h"
+#include "profiles/language_texts.h"
+
+namespace vexmora {
+
+namespace {
+
+constexpr const char* WindowStateFileName = "Window.ini";
+
+void ShowStartError(const std::string& text) {
+  ShowMessage(nullptr, TMessageKind::Error, ProgramTitle(), ToQString(text));
+}
+
+// The paths given on the command line, made absolute against the folder the
+// program was started in.
+QStringList CommandLinePaths(const QStringList& arguments) {
+  QStringList paths;
+  for (qsizetype index = 1; index < arguments.size(); ++index)
+    paths << QFileInfo(arguments[index]).absoluteFilePath();
+  return paths;
+}
+
+// Asks for the run mode and stores the answer at once.
+int AskRunMode(const TProgramSettings& settings, const std::string& settingsFile) {
+  RunModeDialog dialog(settings.RunMode);
+  int runMode = settings.RunMode;
+  QObject::connect(&dialog, &RunModeDialog::choiceMade, [&](int mode, bool showNextTime) {
+    runMode = mode;
+    WriteSettingInteger(settingsFile, settings_key::RunMode, mode);
+    WriteSettingBool(settingsFile, settings_key::ShowRunMode, showNextTime);
+  });
+  dialog.exec();
+  return runMode;
+}
+
+}  // namespace
+
+int RunGuiProgram(int argc, char** argv) {
+  VexmoraApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vexmora"));
+  QApplication::setApplicationDisplayName(ProgramTitle());
+  QApplication::setDesktopFileName(QStringLiteral("vexmora"));
+  QApplication::setWindowIcon(artwork::Icon(QString::fromLatin1(artwork::AppIcon)));
+  QtEventLoop loop;
+
+  auto splash = std::make_unique<SplashWindow>(true);
+  splash->show();
+  QApplication::processEvents();
+
+  // The main window's start: language, settings, media libraries, default
+  // folders, profiles, leftover temporaries.
+  LoadProgramLanguage();
+  const std::string settingsFile = ProgramFile(SettingsFileName);
+  TProgramSettings settings = ReadProgramSettingsFile();
+  TProfileStore store;
+  TAppCore core(store.Table(), loop);
+  if (!core.LoadLibraries()) {
+    ShowStartError(LanguageTexts().Dialog.LoadLibErr + "\n" + core.LastErrMsg());
+    return 1;
+  }
+  CreateDefaultFolders(CurrentSettingsEnvironment());
+  std::string error;
+  if (!LoadProgramProfiles(store, error)) {
+    ShowStartError(error);
+    return 1;
+  }
+  core.SetOutputFolder(settings.VideoOPP);
+  core.SetThreadCount(settings.ThreadCount);
+  core.SetThreadPriority(settings.ThreadPriority);
+  core.SetAfterConverterDone(settings.AfterDone);
+  core.DeleteTempFile();
+
+  TMainWindowSetup setup;
+  setup.Core = &core;
+  setup.Profiles = &store;
+  setup.Settings = settings;
+  setup.SettingsFile = settingsFile;
+  setup.WindowStateFile = ProgramFile(WindowStateFileName);
+  MainWindow window(setup);
+
+  if (settings.ShowRunMode) {
+    splash.reset();
+    window.SetRunMode(AskRunMode(settings, settingsFile));
+  }
+  window.show();
+  const QStringList paths = CommandLinePaths(QApplication::arguments());
+  if (!paths.isEmpty())
+    QTimer::singleShot(0, &window, [&window, paths] { window.Adding().AddDropped(paths); });
+  return QApplication::exec();
+}
+
+}  // namespace vexmora

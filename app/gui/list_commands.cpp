@@ -1,0 +1,166 @@
+#include "app/gui/list_commands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <algorithm>
+
+#include "app/core/app_core.h"
+#include "app/gui/list_panel.h"
+#include "app/gui/main_actions.h"
+#include "app/gui/main_window.h"
+#include "app/gui/profile_panel.h"
+
+namespace vexmora {
+
+ListCommands::ListCommands(MainWindow& window) : QObject(&window), m_main(window) {
+  ListPanel& list = window.List();
+  ProfilePanel& profile = window.Profile();
+  MainActions& actions = window.Actions();
+  connect(list.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &ListCommands::OnSelectionChanged);
+  connect(list.lvFiles, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
+  connect(list.imgLogo, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
+  connect(profile.cbxProfile1, &QComboBox::currentIndexChanged, this, &ListCommands::OnGroupChosen);
+  connect(profile.cbxProfile2, &QComboBox::currentIndexChanged, this, &ListCommands::OnProfileChosen);
+  connect(actions.remove, &QAction::triggered, this, &ListCommands::Remove);
+  connect(actions.clear, &QAction::triggered, this, &ListCommands::Clear);
+  connect(actions.edit, &QAction::triggered, this, &ListCommands::Edit);
+  connect(list.chkMergeAll, &QCheckBox::toggled, this, &ListCommands::OnMergeSwitched);
+  connect(list.cbxMergeAll, &QComboBox::currentIndexChanged, this, &ListCommands::OnMergeKindChosen);
+}
+
+std::vector<int> ListCommands::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : m_main.List().lvFiles->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int ListCommands::CurrentRow() const {
+  const QItemSelectionModel* selection = m_main.List().lvFiles->selectionModel();
+  const QModelIndex current = selection->currentIndex();
+  if (current.isValid() && selection->isRowSelected(current.row())) return current.row();
+  const std::vector<int> rows = SelectedRows();
+  return rows.empty() ? -1 : rows.front();
+}
+
+void ListCommands::SelectRow(int row) {
+  QTableView* view = m_main.List().lvFiles;
+  const QModelIndex index = view->model()->index(row, 0);
+  view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view->scrollTo(index);
+}
+
+void ListCommands::HideRenameEditor() {}
+
+void ListCommands::OnSelectionChanged() {
+  TAppCore& core = m_main.Core();
+  if (core.Busy()) {
+    HideRenameEditor();
+    return;
+  }
+  const int row = CurrentRow();
+  if (row < 0) {
+    HideRenameEditor();
+    emit previewRequested(-1);
+    return;
+  }
+  if (core.IsMergeRow(row)) emit previewRequested(-1);
+  else emit previewRequested(row);
+  ShowProfileOf(row);
+}
+
+// The boxes show the row's profile; choosing it here is the program's doing,
+// so the rows keep theirs.
+void ListCommands::ShowProfileOf(int row) {
+  TAppCore& core = m_main.Core();
+  const bool merge = core.IsMergeRow(row);
+  const int group = merge ? core.MergeProfile1() : core.Entry(row).cbxProfile1ItemIndex;
+  const int profile = merge ? core.MergeProfile2() : core.Entry(row).cbxProfile2ItemIndex;
+  ProfilePanel& panel = m_main.Profile();
+  TProfileLists& lists = m_main.ProfileLists();
+  if (lists.GroupIndex() != group && lists.SelectGroup(group)) {
+    const QSignalBlocker blocker(panel.cbxProfile1);
+    panel.cbxProfile1->setCurrentIndex(group);
+    panel.ShowProfiles(lists);
+  }
+  if (lists.SelectProfile(profile)) {
+    const QSignalBlocker blocker(panel.cbxProfile2);
+    panel.cbxProfile2->setCurrentIndex(profile);
+  }
+  core.SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+}
+
+void ListCommands::OnGroupChosen(int index) {
+  TProfileLists& lists = m_main.ProfileLists();
+  if (!lists.SelectGroup(index)) return;
+  m_main.Profile().ShowProfiles(lists);
+  // A new group selects its first profile, as a choice of the user would.
+  OnProfileChosen(lists.ProfileIndex());
+}
+
+void ListCommands::OnProfileChosen(int index) {
+  TProfileLists& lists = m_main.ProfileLists();
+  if (!lists.SelectProfile(index)) return;
+  m_main.Core().SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+}
+
+void ListCommands::Remove() {
+  if (!m_main.Actions().remove->isEnabled()) return;
+  HideRenameEditor();
+  m_main.Core().RemoveRows(SelectedRows());
+  if (m_main.Core().RowCount() == 0) emit previewRequested(-1);
+  m_main.UpdateCommands();
+}
+
+void ListCommands::Clear() {
+  if (!m_main.Actions().clear->isEnabled()) return;
+  HideRenameEditor();
+  {
+    const QSignalBlocker blocker(m_main.List().chkMergeAll);
+    m_main.List().chkMergeAll->setChecked(false);
+  }
+  m_main.Core().Clear();
+  emit previewRequested(-1);
+  m_main.UpdateCommands();
+}
+
+void ListCommands::Edit() {
+  HideRenameEditor();
+  const int row = CurrentRow();
+  if (row < 0 || m_main.Core().IsMergeRow(row) || !m_main.Actions().edit->isEnabled()) return;
+  emit editRequested(row);
+}
+
+void ListCommands::OnMergeSwitched(bool on) {
+  TAppCore& core = m_main.Core();
+  core.SetMergeOn(on);
+  if (core.MergeOn() != on) {
+    const QSignalBlocker blocker(m_main.List().chkMergeAll);
+    m_main.List().chkMergeAll->setChecked(core.MergeOn());
+  }
+  if (core.MergeOn()) SelectRow(core.RowCount() - 1);
+  m_main.UpdateCommands();
+}
+
+void ListCommands::OnMergeKindChosen(int kind) {
+  if (kind >= 0) m_main.Core().SetMergeKind(kind);
+  m_main.UpdateCommands();
+}
+
+void ListCommands::ShowPopup(const QPoint& position) {
+  m_main.UpdateCommands();
+  auto* source = qobject_cast<QWidget*>(sender());
+  QMenu* menu = m_main.Core().Converting() || m_main.Core().Merging() ? m_main.Actions().StopMenu()
+                                                                       : m_main.Actions().ListMenu();
+  QWidget* anchor = source == m_main.List().lvFiles ? m_main.List().lvFiles->viewport() : source;
+  menu->popup(anchor->mapToGlobal(position));
+}
+
+}  // namespace vexmora

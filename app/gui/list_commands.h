@@ -1,0 +1,53 @@
+#pragma once
+
+// What the user does to rows already in the list: selecting (the profile
+// boxes follow the row), removing, clearing, moving, editing, renaming,
+// another profile for the selected rows, merging, and the popup menu.
+
+#include <QObject>
+#include <vector>
+
+class QModelIndex;
+class QPoint;
+
+namespace vexmora {
+
+class MainWindow;
+class RenameEditor;
+
+class ListCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ListCommands(MainWindow& window);
+
+  // Selected rows, top first; the merge row included.
+  std::vector<int> SelectedRows() const;
+  // The row the commands on one row act on: the current row when selected,
+  // else the first selected; -1 without a selection.
+  int CurrentRow() const;
+  void SelectRow(int row);
+
+  void HideRenameEditor();
+
+ signals:
+  // The per-file editor opens here; the preview follows the selected file.
+  void editRequested(int row);
+  void previewRequested(int row);  // -1: stop the preview
+
+ private:
+  void OnSelectionChanged();
+  void OnGroupChosen(int index);
+  void OnProfileChosen(int index);
+  void ShowProfileOf(int row);
+  void Remove();
+  void Clear();
+  void Edit();
+  void OnMergeSwitched(bool on);
+  void OnMergeKindChosen(int kind);
+  void ShowPopup(const QPoint& position);
+
+  MainWindow& m_main;
+};
+
+}  // namespace vexmora

@@ -1,0 +1,255 @@
+#include "app/gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/core/app_core.h"
+#include "app/gui/action_binding.h"
+#include "app/gui/conversion_list_model.h"
+#include "app/gui/core_events.h"
+#include "app/gui/desktop_actions.h"
+#include "app/gui/file_adding.h"
+#include "app/gui/list_commands.h"
+#include "app/gui/list_panel.h"
+#include "app/gui/main_actions.h"
+#include "app/gui/message_box.h"
+#include "app/gui/output_folder_control.h"
+#include "app/gui/power_actions.h"
+#include "app/gui/profile_panel.h"
+#include "app/gui/qt_text.h"
+#include "app/gui/run_commands.h"
+#include "app/gui/run_mode_dialog.h"
+#include "app/gui/run_panel.h"
+#include "app/gui/splash_window.h"
+#include "app/gui/title_panel.h"
+#include "profiles/language_texts.h"
+#include "profiles/profile_store.h"
+
+namespace vexmora {
+
+namespace {
+
+// The list panel's height in standard mode; wizard mode gives it the profile panel's room too.
+constexpr int StandardListHeight = 234;
+
+}  // namespace
+
+MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
+    : QMainWindow(parent),
+      m_core(*setup.Core),
+      m_store(*setup.Profiles),
+      m_profileLists(setup.Profiles->Table()),
+      m_settingsFile(setup.SettingsFile),
+      m_windowStateFile(setup.WindowStateFile),
+      m_runMode(setup.Settings.RunMode),
+      m_events(new CoreEvents(this)),
+      m_model(new ConversionListModel(*setup.Core, *m_events, this)),
+      m_actions(new MainActions(this)) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(ProgramTitle());
+  setMinimumSize(MinimumWidth, MinimumHeight);
+  m_core.SetObserver(m_events);
+
+  // The saved profile selection, when it names a profile.
+  m_profileLists.SetItems(m_store.LoadedGroups(), m_store.LoadedProfiles());
+  if (!m_profileLists.SelectGroup(setup.Settings.profile1) || !m_profileLists.SelectProfile(setup.Settings.profile2)) {
+    m_profileLists.SelectGroup(0);
+  }
+  m_core.SetProfileSelection(m_profileLists.GroupIndex(), m_profileLists.ProfileIndex());
+
+  BuildLayout();
+  m_adding = new FileAdding(*this);
+  m_editing = new ListCommands(*this);
+  m_runs = new RunCommands(*this, *m_events);
+  m_power = setup.Power != nullptr ? setup.Power : new LogindPowerActions(QDBusConnection::systemBus(), this);
+  m_desktop = new DesktopActions(*this, *m_power, this);
+  m_core.SetAfterConversionActions(m_desktop);
+  m_outputFolder = new OutputFolderControl(*this);
+  m_actions->SetAfterConverterDone(m_core.AfterConversionDoneMode());
+  ConnectCommands();
+  setAcceptDrops(true);
+  RestoreWindowState();
+  UpdateCommands();
+}
+
+MainWindow::~MainWindow() {
+  // No notice or action may reach a window being taken apart.
+  m_core.SetObserver(nullptr);
+  m_core.SetAfterConversionActions(nullptr);
+}
+
+void MainWindow::BuildLayout() {
+  m_actions->FillMenuBar(menuBar());
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("pnlMain"));
+  m_title = new TitlePanel(*m_actions, central);
+  m_profile = new ProfilePanel(central);
+  m_profile->ShowLists(m_profileLists);
+  m_list = new ListPanel(*m_model, *m_actions, central);
+  m_run = new RunPanel(*m_actions, central);
+  // The preview panel comes here; until then an empty host keeps its place.
+  m_previewHost = new QWidget(central);
+  m_previewHost->setObjectName(QStringLiteral("pnlPreview"));
+  m_previewHost->hide();
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(m_profile, 1);
+  bottom->addWidget(m_run);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 6);
+  layout->setSpacing(2);
+  layout->addWidget(m_title);
+  layout->addWidget(m_list, 1);
+  layout->addLayout(bottom);
+  setCentralWidget(central);
+}
+
+void MainWindow::ConnectCommands() {
+  connect(m_events, &CoreEvents::listReset, this, &MainWindow::UpdateCommands);
+  connect(m_events, &CoreEvents::stateChanged, this, &MainWindow::UpdateCommands);
+  connect(m_list->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::UpdateCommands);
+  connect(m_actions->exit, &QAction::triggered, this, &QWidget::close);
+  connect(m_actions->about, &QAction::triggered, this, [this] { SplashWindow::ShowAbout(this); });
+}
+
+void MainWindow::SetRunMode(int runMode) {
+  m_runMode = runMode == WizardMode ? WizardMode : StandardMode;
+  if (isVisible()) ApplyRunModeLayout();
+}
+
+void MainWindow::ApplyRunModeLayout() {
+  const bool wizard = m_runMode == WizardMode;
+  m_list->SetWizardMode(wizard);
+  m_profile->setVisible(!wizard);
+  m_list->setMinimumHeight(wizard ? 0 : StandardListHeight);
+}
+
+TCommandState MainWindow::CommandState() const {
+  TCommandState state;
+  state.Rows = m_core.RowCount();
+  state.FileRows = m_core.FileRowCount();
+  for (const QModelIndex& row : m_list->lvFiles->selectionModel()->selectedRows()) {
+    ++state.SelectedRows;
+    if (m_core.IsMergeRow(row.row())) state.MergeRowSelected = true;
+  }
+  state.Converting = m_core.Converting();
+  state.Merging = m_core.Merging();
+  state.Paused = m_core.Paused();
+  state.StepsPending = m_core.Busy() && !state.Converting && !state.Merging;
+  state.AddingFiles = m_adding != nullptr && m_adding->Running();
+  state.MergeOn = m_core.MergeOn();
+  state.MergeInputs = m_core.MergeKind() == MergeInputFiles;
+  return state;
+}
+
+void MainWindow::UpdateCommands() {
+  if (m_list == nullptr) return;
+  const TEnabledCommands enabled = EnabledCommands(CommandState());
+  m_actions->Apply(enabled);
+  m_list->chkMergeAll->setEnabled(enabled.Merge);
+  if (m_list->chkMergeAll->isChecked() != m_core.MergeOn()) {
+    // The core switches merging off by itself when one file row is left.
+    const QSignalBlocker blocker(m_list->chkMergeAll);
+    m_list->chkMergeAll->setChecked(m_core.MergeOn());
+  }
+  m_list->cbxMergeAll->setEnabled(enabled.Merge);
+  m_profile->cbxProfile1->setEnabled(!m_core.Busy());
+  m_profile->cbxProfile2->setEnabled(!m_core.Busy());
+  m_profile->btnOutPath->setEnabled(!m_core.Busy());
+  setAcceptDrops(enabled.AcceptDrops);
+  m_list->ShowLogo(m_core.RowCount() == 0);
+}
+
+void MainWindow::UpdateLanguage() {
+  m_actions->UpdateLanguage();
+  m_profile->UpdateLanguage();
+  m_list->UpdateLanguage();
+  m_model->UpdateLanguage();
+}
+
+void MainWindow::SaveSetting(const char* key, int value) const {
+  if (!m_settingsFile.empty()) WriteSettingInteger(m_settingsFile, key, value);
+}
+
+void MainWindow::SaveSetting(const char* key, const std::string& value) const {
+  if (!m_settingsFile.empty()) WriteSettingString(m_settingsFile, key, value);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  UpdateLanguage();
+  ApplyRunModeLayout();
+  QMainWindow::showEvent(event);
+  raise();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The profile selection is kept on every request, also a refused one.
+  SaveSetting(settings_key::Profile1, m_profile->cbxProfile1->currentIndex());
+  SaveSetting(settings_key::Profile2, m_profile->cbxProfile2->currentIndex());
+  if (m_core.Converting() || m_core.Merging()) {
+    event->ignore();
+    ShowMessage(this, TMessageKind::Warning, ToQString(LanguageTexts().Dialog.Exit),
+                ToQString(LanguageTexts().Dialog.BeforeExit));
+    return;
+  }
+  if (m_adding->Running() || m_core.Busy()) {
+    // An add batch or the steps after a run are still working on the list.
+    event->ignore();
+    return;
+  }
+  SaveWindowState();
+  m_core.SetObserver(nullptr);
+  m_core.SetAfterConversionActions(nullptr);
+  event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) UpdateLanguage();
+  QMainWindow::changeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && EnabledCommands(CommandState()).AcceptDrops) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty() || !EnabledCommands(CommandState()).AcceptDrops) return;
+  event->acceptProposedAction();
+  // The batch shows its own window; let the drop finish first.
+  QMetaObject::invokeMethod(this, [this, paths] { m_adding->AddDropped(paths); }, Qt::QueuedConnection);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  m_editing->HideRenameEditor();
+  QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::SaveWindowState() const {
+  if (m_windowStateFile.empty()) return;
+  QSettings state(QString::fromStdString(m_windowStateFile), QSettings::IniFormat);
+  state.setValue(QStringLiteral("Window/Geometry"), saveGeometry());
+}
+
+void MainWindow::RestoreWindowState() {
+  if (m_windowStateFile.empty()) return;
+  const QSettings state(QString::fromStdString(m_windowStateFile), QSettings::IniFormat);
+  if (!restoreGeometry(state.value(QStringLiteral("Window/Geometry")).toByteArray())) resize(MinimumWidth, 560);
+}
+
+}  // namespace vexmora

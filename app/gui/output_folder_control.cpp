@@ -1,0 +1,64 @@
+#include "app/gui/output_folder_control.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QToolButton>
+
+#include "app/core/app_core.h"
+#include "app/gui/desktop_actions.h"
+#include "app/gui/main_actions.h"
+#include "app/gui/main_window.h"
+#include "app/gui/message_box.h"
+#include "app/gui/profile_panel.h"
+#include "app/gui/qt_text.h"
+#include "profiles/language_texts.h"
+#include "profiles/program_settings.h"
+
+namespace vexmora {
+
+bool IsOpticalFileSystem(const std::string& fileSystemType) {
+  return fileSystemType == "iso9660" || fileSystemType == "udf";
+}
+
+OutputFolderControl::OutputFolderControl(MainWindow& window) : QObject(&window), m_main(window) {
+  ChooseFolder = [](QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+  };
+  FileSystemOf = [](const QString& folder) { return QStorageInfo(folder).fileSystemType().toStdString(); };
+  ProfilePanel& panel = window.Profile();
+  panel.ShowOutputFolder(ToQString(window.Core().OutputFolder()));
+  connect(panel.btnOutPath, &QToolButton::clicked, this, &OutputFolderControl::Browse);
+  connect(panel.btnOpen, &QPushButton::clicked, this, &OutputFolderControl::Open);
+  connect(window.Actions().openOutputFolder, &QAction::triggered, this, &OutputFolderControl::Open);
+}
+
+bool OutputFolderControl::Choose(const QString& folder) {
+  if (!QDir(folder).exists()) {
+    ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
+                ToQString(LanguageTexts().Dialog.InvalidDir));
+    return false;
+  }
+  if (IsOpticalFileSystem(FileSystemOf(folder))) {
+    ShowMessage(&m_main, TMessageKind::Information, ProgramTitle(),
+                QStringLiteral("Output folder cannot be located in CD-ROM."));
+    return false;
+  }
+  const std::string path = QDir(folder).absolutePath().toStdString();
+  m_main.Core().SetOutputFolder(path);
+  m_main.SaveSetting(settings_key::VideoOPP, path);
+  m_main.Profile().ShowOutputFolder(ToQString(path));
+  return true;
+}
+
+void OutputFolderControl::Browse() {
+  const QString folder = ChooseFolder(&m_main, ToQString(LanguageTexts().Main.SelectOutputDialogTitle),
+                                      ToQString(m_main.Core().OutputFolder()));
+  if (!folder.isEmpty()) Choose(folder);
+}
+
+void OutputFolderControl::Open() { m_main.Desktop().OpenFolder(m_main.Core().OutputFolder()); }
+
+}  // namespace vexmora

@@ -1,0 +1,46 @@
+#pragma once
+
+// Shutting down, hibernating and standing by through the session manager
+// (systemd-logind over D-Bus). The request is sent without waiting; when
+// logind refuses (no permission, no hibernation support, no logind at all)
+// the refusal arrives with logind's reason.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+namespace vexmora {
+
+enum class TPowerAction { PowerOff, Hibernate, Suspend };
+
+// The logind method for an action: "PowerOff", "Hibernate", "Suspend".
+QString LogindMethod(TPowerAction action);
+
+class PowerActions : public QObject {
+  Q_OBJECT
+
+ public:
+  virtual void Request(TPowerAction action) = 0;
+
+ signals:
+  void refused(const QString& reason);
+
+ protected:
+  using QObject::QObject;
+};
+
+class LogindPowerActions : public PowerActions {
+  Q_OBJECT
+
+ public:
+  // The system bus in the program; tests give a bus of their own.
+  explicit LogindPowerActions(const QDBusConnection& bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
+
+  // Asks logind interactively, so that it may ask the user for permission.
+  void Request(TPowerAction action) override;
+
+ private:
+  QDBusConnection m_bus;
+};
+
+}  // namespace vexmora

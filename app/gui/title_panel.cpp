@@ -1,0 +1,61 @@
+#include "app/gui/title_panel.h"
+
+#include <QMenu>
+#include <QPainter>
+
+#include "app/gui/artwork.h"
+#include "app/gui/main_actions.h"
+#include "app/gui/picture_button.h"
+
+namespace vexmora {
+
+namespace {
+
+constexpr int BannerHeight = 95;
+constexpr int ButtonTop = 31;
+constexpr int AddLeft = 10;
+constexpr int EditLeft = 95;
+constexpr int OptionsLeft = 180;
+
+}  // namespace
+
+TitlePanel::TitlePanel(MainActions& actions, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("pnlTitle"));
+  setFixedHeight(BannerHeight);
+  btnAdd = new PictureButton(QString::fromLatin1(artwork::AddButton), artwork::ButtonPictureSize, this);
+  btnAdd->setObjectName(QStringLiteral("btnAdd"));
+  btnAdd->move(AddLeft, ButtonTop);
+  btnEdit = new PictureButton(QString::fromLatin1(artwork::EditButton), artwork::ButtonPictureSize, this);
+  btnEdit->setObjectName(QStringLiteral("btnEdit"));
+  btnEdit->move(EditLeft, ButtonTop);
+  btnOptions = new PictureButton(QString::fromLatin1(artwork::OptionsButton), artwork::ButtonPictureSize, this);
+  btnOptions->setObjectName(QStringLiteral("btnOptions"));
+  btnOptions->move(OptionsLeft, ButtonTop);
+
+  // The Add button opens its drop-down below itself.
+  btnAdd->BindAction(actions.addFiles);
+  disconnect(btnAdd, &QAbstractButton::clicked, actions.addFiles, &QAction::trigger);
+  connect(btnAdd, &QAbstractButton::clicked, this, [this, &actions] {
+    actions.AddMenu()->popup(btnAdd->mapToGlobal(QPoint(0, btnAdd->height())));
+  });
+  btnEdit->BindAction(actions.edit);
+  btnOptions->BindAction(actions.options);
+}
+
+void TitlePanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // The banner keeps its proportions; a wider window continues its dark sky.
+  QLinearGradient sky(0, 0, 0, height());
+  sky.setColorAt(0, QColor(0x16, 0x32, 0x4f));
+  sky.setColorAt(1, QColor(0x0b, 0x1d, 0x30));
+  painter.fillRect(rect(), sky);
+  const QString banner = QString::fromLatin1(artwork::Banner);
+  painter.drawPixmap(0, 0, artwork::Picture(banner, QSize(artwork::PictureSize(banner).width(), height())));
+}
+
+void TitlePanel::mousePressEvent(QMouseEvent* event) {
+  emit backgroundPressed();
+  QWidget::mousePressEvent(event);
+}
+
+}  // namespace vexmora

@@ -1,0 +1,126 @@
+#include "tests/gui/window_test_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/gui/conversion_list_model.h"
+#include "app/gui/file_adding.h"
+#include "app/gui/list_panel.h"
+#include "tests/fixtures/flv_fixtures.h"
+
+#include <QTableView>
+
+namespace vexmora::test {
+
+namespace fs = std::filesystem;
+
+MainWindowTest::MainWindowTest() {
+  fs::create_directories(Folder.File("in"));
+  fs::create_directories(Folder.File("out"));
+  Store.Load(VEXMORA_TEST_PROFILE_FILE);
+  Loop = std::make_unique<QtEventLoop>();
+  Core = std::make_unique<TAppCore>(Store.Table(), *Loop);
+  if (!Core->LoadLibraries()) ADD_FAILURE() << Core->LastErrMsg();
+  Core->SetOutputFolder(OutFolder());
+  Core->SetThreadCount(2);
+  Core->SetAfterConverterDone(acNoAction);
+  Core->SetTimings({std::chrono::milliseconds(100), std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
+  SetMessageRecorder([this](TMessageKind kind, const QString& caption, const QString& text) {
+    Messages.push_back({kind, caption, text});
+  });
+  Setup.Core = Core.get();
+  Setup.Profiles = &Store;
+  Setup.SettingsFile = Folder.File("Options.kjs");
+  std::ofstream(Setup.SettingsFile) << "[Options]\n";
+  Setup.Power = &Power;
+}
+
+MainWindowTest::~MainWindowTest() {
+  // A run still going ends before the window and the core go.
+  if (Core && (Core->Converting() || Core->Merging())) Core->StopAll();
+  Window.reset();
+  Core.reset();
+  Loop.reset();
+  SetMessageRecorder(nullptr);
+}
+
+void MainWindowTest::OpenWindow() {
+  Window = std::make_unique<MainWindow>(Setup);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ActivateWindow();
+}
+
+void MainWindowTest::ActivateWindow() {
+  // Shortcuts reach the active window only.
+  QApplication::setActiveWindow(Window.get());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+}
+
+std::string MainWindowTest::MakeFlv(const std::string& name, double seconds) {
+  TFlvParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.DurationSeconds = seconds;
+  const fs::path path = fs::path(Folder.File("in")) / name;
+  fs::create_directories(path.parent_path());
+  return WriteFlv(params, path.string());
+}
+
+std::string MainWindowTest::MakeTextFile(const std::string& name) {
+  const std::string path = Folder.File("in/" + name);
+  std::ofstream(path) << "not a video\n";
+  return path;
+}
+
+void MainWindowTest::AddFiles(const QStringList& files) {
+  Window->Adding().ChooseFiles = [files](QWidget*, const QString&, const QString&, const QString&) { return files; };
+  Window->Adding().AddFilesDialog();
+}
+
+QString MainWindowTest::Cell(int row, int column) const {
+  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  return model->data(model->index(row, column)).toString();
+}
+
+QStringList MainWindowTest::Captions() const {
+  QStringList captions;
+  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  for (int row = 0; row < model->rowCount(); ++row) captions << Cell(row, ConversionListModel::InputFile);
+  return captions;
+}
+
+bool MainWindowTest::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  return QTest::qWaitFor(done, timeoutMs);
+}
+
+bool MainWindowTest::WaitForRunEnd(int timeoutMs) {
+  return WaitFor([this] { return !Core->Busy(); }, timeoutMs);
+}
+
+void MainWindowTest::CloseNextModal(std::function<void(QWidget* modal)> inspect) {
+  auto* timer = new QTimer(Window.get());
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, inspect] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (inspect) inspect(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->accept();
+    else modal->close();
+  });
+  timer->start();
+}
+
+std::vector<QString> MainWindowTest::MessageTexts() const {
+  std::vector<QString> texts;
+  for (const TShownMessage& message : Messages) texts.push_back(message.Text);
+  return texts;
+}
+
+}  // namespace vexmora::test
