@@ -21,8 +21,11 @@ constexpr std::array<TListCell, ConversionListModel::ColumnCount - 1> ColumnCell
 
 ConversionListModel::ConversionListModel(TAppCore& core, CoreEvents& events, QObject* parent)
     : QAbstractTableModel(parent), m_core(core), m_rows(core.RowCount()) {
-  connect(&events, &CoreEvents::listReset, this, &ConversionListModel::onListReset);
+  connect(&events, &CoreEvents::rowInserted, this, &ConversionListModel::onRowInserted);
+  connect(&events, &CoreEvents::rowRemoved, this, &ConversionListModel::onRowRemoved);
   connect(&events, &CoreEvents::rowChanged, this, &ConversionListModel::onRowChanged);
+  connect(&events, &CoreEvents::rowMoved, this, &ConversionListModel::onRowMoved);
+  connect(&events, &CoreEvents::listReset, this, &ConversionListModel::onListReset);
 }
 
 int ConversionListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
@@ -74,6 +77,28 @@ void ConversionListModel::onListReset() {
   beginResetModel();
   m_rows = m_core.RowCount();
   endResetModel();
+}
+
+// Each notice comes right after its change in the core, so the count the
+// views know moves by one inside the matching begin/end pair.
+void ConversionListModel::onRowInserted(int row) {
+  beginInsertRows({}, row, row);
+  ++m_rows;
+  endInsertRows();
+}
+
+void ConversionListModel::onRowRemoved(int row) {
+  if (row < 0 || row >= m_rows) return;
+  beginRemoveRows({}, row, row);
+  --m_rows;
+  endRemoveRows();
+}
+
+void ConversionListModel::onRowMoved(int from, int to) {
+  if (from == to || from < 0 || to < 0 || from >= m_rows || to >= m_rows) return;
+  // Qt names the place before which the row lands, counted before the move.
+  beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+  endMoveRows();
 }
 
 void ConversionListModel::onRowChanged(int row) {

@@ -32,8 +32,11 @@ class ConversionListModel : public QAbstractTableModel {
   static int DefaultColumnWidth(int column);
 
  private:
-  void onListReset();
+  void onRowInserted(int row);
+  void onRowRemoved(int row);
   void onRowChanged(int row);
+  void onRowMoved(int from, int to);
+  void onListReset();
 
   TAppCore& m_core;
   int m_rows = 0;  // the count the views know, changed inside begin/end pairs

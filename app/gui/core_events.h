@@ -18,8 +18,11 @@ class CoreEvents : public QObject, public TCoreObserver {
  public:
   explicit CoreEvents(QObject* parent = nullptr) : QObject(parent) {}
 
-  void RowsChanged() override { emit listReset(); }
+  void RowInserted(int row) override { emit rowInserted(row); }
+  void RowRemoved(int row) override { emit rowRemoved(row); }
   void RowChanged(int row) override { emit rowChanged(row); }
+  void RowMoved(int from, int to) override { emit rowMoved(from, to); }
+  void ListReset() override { emit listReset(); }
   void StateChanged() override { emit stateChanged(); }
   void ShowError(const std::string& text) override { emit errorRaised(QString::fromStdString(text)); }
   void ShowWarning(const std::string& text) override { emit warningRaised(QString::fromStdString(text)); }
@@ -32,8 +35,11 @@ class CoreEvents : public QObject, public TCoreObserver {
   void RunCycleOver() override { emit runCycleOver(); }
 
  signals:
-  void listReset();
+  void rowInserted(int row);
+  void rowRemoved(int row);
   void rowChanged(int row);
+  void rowMoved(int from, int to);
+  void listReset();
   void stateChanged();
   void errorRaised(const QString& text);
   void warningRaised(const QString& text);

@@ -1,12 +1,11 @@
 #include "app/gui/gui_program.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
-#include "app/cli/program_files.h"
 #include "app/core/app_core.h"
+#include "app/core/program_files.h"
 #include "app/gui/artwork.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/main_window.h"
@@ -16,7 +15,6 @@
 #include "app/gui/run_mode_dialog.h"
 #include "app/gui/splash_window.h"
 #include "app/gui/vexmora_application.h"
-#include "platform/program_folder.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {
@@ -65,40 +63,32 @@ int RunGuiProgram(int argc, char** argv) {
   splash->show();
   QApplication::processEvents();
 
-  // The main window's start: language, settings, media libraries, default
-  // folders, profiles, leftover temporaries.
-  LoadProgramLanguage();
-  const std::string settingsFile = ProgramFile(SettingsFileName);
-  TProgramSettings settings = ReadProgramSettingsFile();
-  TProfileStore store;
-  TAppCore core(store.Table(), loop);
+  // The main window's start: language, settings, default folders and
+  // profiles, the media libraries, leftover temporaries.
+  TProgramFiles files;
+  const TProgramStart start = files.Start(true);
+  TAppCore core(files.Profiles().Table(), loop);
   if (!core.LoadLibraries()) {
     ShowStartError(LanguageTexts().Dialog.LoadLibErr + "\n" + core.LastErrMsg());
     return 1;
   }
-  CreateDefaultFolders(CurrentSettingsEnvironment());
-  std::string error;
-  if (!LoadProgramProfiles(store, error)) {
-    ShowStartError(error);
+  if (!start.Ok) {
+    ShowStartError(start.Error);
     return 1;
   }
-  core.SetOutputFolder(settings.VideoOPP);
-  core.SetThreadCount(settings.ThreadCount);
-  core.SetThreadPriority(settings.ThreadPriority);
-  core.SetAfterConverterDone(settings.AfterDone);
+  files.Configure(core);
   core.DeleteTempFile();
 
   TMainWindowSetup setup;
   setup.Core = &core;
-  setup.Profiles = &store;
-  setup.Settings = settings;
-  setup.SettingsFile = settingsFile;
-  setup.WindowStateFile = ProgramFile(WindowStateFileName);
+  setup.Files = &files;
+  setup.RunMode = files.Settings().RunMode;
+  setup.WindowStateFile = files.Folder() + "/" + WindowStateFileName;
   MainWindow window(setup);
 
-  if (settings.ShowRunMode) {
+  if (files.Settings().ShowRunMode) {
     splash.reset();
-    window.SetRunMode(AskRunMode(settings, settingsFile));
+    window.SetRunMode(AskRunMode(files.Settings(), files.SettingsFile()));
   }
   window.show();
   const QStringList paths = CommandLinePaths(QApplication::arguments());

@@ -34,7 +34,7 @@
 #include "app/gui/splash_window.h"
 #include "app/gui/title_panel.h"
 #include "profiles/language_texts.h"
-#include "profiles/profile_store.h"
+#include "app/core/program_files.h"
 
 namespace vexmora {
 
@@ -48,11 +48,10 @@ constexpr int StandardListHeight = 234;
 MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       m_core(*setup.Core),
-      m_store(*setup.Profiles),
-      m_profileLists(setup.Profiles->Table()),
-      m_settingsFile(setup.SettingsFile),
+      m_files(*setup.Files),
+      m_profileLists(setup.Files->Profiles().Table()),
       m_windowStateFile(setup.WindowStateFile),
-      m_runMode(setup.Settings.RunMode),
+      m_runMode(setup.RunMode),
       m_events(new CoreEvents(this)),
       m_model(new ConversionListModel(*setup.Core, *m_events, this)),
       m_actions(new MainActions(this)) {
@@ -62,10 +61,11 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_core.SetObserver(m_events);
 
   // The saved profile selection, when it names a profile.
-  m_profileLists.SetItems(m_store.LoadedGroups(), m_store.LoadedProfiles());
-  if (!m_profileLists.SelectGroup(setup.Settings.profile1) || !m_profileLists.SelectProfile(setup.Settings.profile2)) {
+  const TProfileStore& store = m_files.Profiles();
+  m_profileLists.SetItems(store.LoadedGroups(), store.LoadedProfiles());
+  if (!m_profileLists.SelectGroup(m_files.Settings().profile1) ||
+      !m_profileLists.SelectProfile(m_files.Settings().profile2))
     m_profileLists.SelectGroup(0);
-  }
   m_core.SetProfileSelection(m_profileLists.GroupIndex(), m_profileLists.ProfileIndex());
 
   BuildLayout();
@@ -116,6 +116,8 @@ void MainWindow::BuildLayout() {
 }
 
 void MainWindow::ConnectCommands() {
+  for (auto rowsChanged : {&CoreEvents::rowInserted, &CoreEvents::rowRemoved})
+    connect(m_events, rowsChanged, this, &MainWindow::UpdateCommands);
   connect(m_events, &CoreEvents::listReset, this, &MainWindow::UpdateCommands);
   connect(m_events, &CoreEvents::stateChanged, this, &MainWindow::UpdateCommands);
   connect(m_list->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -179,14 +181,6 @@ void MainWindow::UpdateLanguage() {
   m_model->UpdateLanguage();
 }
 
-void MainWindow::SaveSetting(const char* key, int value) const {
-  if (!m_settingsFile.empty()) WriteSettingInteger(m_settingsFile, key, value);
-}
-
-void MainWindow::SaveSetting(const char* key, const std::string& value) const {
-  if (!m_settingsFile.empty()) WriteSettingString(m_settingsFile, key, value);
-}
-
 void MainWindow::showEvent(QShowEvent* event) {
   UpdateLanguage();
   ApplyRunModeLayout();
@@ -197,8 +191,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // The profile selection is kept on every request, also a refused one.
-  SaveSetting(settings_key::Profile1, m_profile->cbxProfile1->currentIndex());
-  SaveSetting(settings_key::Profile2, m_profile->cbxProfile2->currentIndex());
+  m_files.SaveProfileSelection(m_profile->cbxProfile1->currentIndex(), m_profile->cbxProfile2->currentIndex());
   if (m_core.Converting() || m_core.Merging()) {
     event->ignore();
     ShowMessage(this, TMessageKind::Warning, ToQString(LanguageTexts().Dialog.Exit),

@@ -11,12 +11,11 @@
 
 #include "app/gui/command_enabling.h"
 #include "profiles/profile_lists.h"
-#include "profiles/program_settings.h"
 
 namespace vexmora {
 
 class TAppCore;
-class TProfileStore;
+class TProgramFiles;
 class CoreEvents;
 class ConversionListModel;
 class MainActions;
@@ -31,13 +30,12 @@ class OutputFolderControl;
 class DesktopActions;
 class PowerActions;
 
-// What the window is made from: the core it shows, the loaded profiles, the
-// settings read at start and the file they are written back to.
+// What the window is made from: the core it shows, and the program's files
+// (started: settings read, profiles loaded) where choices are stored.
 struct TMainWindowSetup {
   TAppCore* Core = nullptr;
-  TProfileStore* Profiles = nullptr;
-  TProgramSettings Settings;
-  std::string SettingsFile;
+  TProgramFiles* Files = nullptr;
+  int RunMode = 1;
   std::string WindowStateFile;  // size and position between starts; empty: not kept
   PowerActions* Power = nullptr;  // null: the session manager on the system bus
 };
@@ -74,10 +72,7 @@ class MainWindow : public QMainWindow {
   void UpdateCommands();
   // Re-applies every caption and hint.
   void UpdateLanguage();
-  // Writes one key of the settings file at once.
-  void SaveSetting(const char* key, int value) const;
-  void SaveSetting(const char* key, const std::string& value) const;
-  const std::string& SettingsFile() const { return m_settingsFile; }
+  TProgramFiles& Files() { return m_files; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -95,9 +90,8 @@ class MainWindow : public QMainWindow {
   void RestoreWindowState();
 
   TAppCore& m_core;
-  TProfileStore& m_store;
+  TProgramFiles& m_files;
   TProfileLists m_profileLists;
-  std::string m_settingsFile;
   std::string m_windowStateFile;
   int m_runMode = 1;
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/core/app_core.h"
+#include "app/core/program_files.h"
 #include "app/gui/desktop_actions.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
@@ -15,7 +16,6 @@
 #include "app/gui/profile_panel.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
-#include "profiles/program_settings.h"
 
 namespace vexmora {
 
@@ -48,7 +48,7 @@ bool OutputFolderControl::Choose(const QString& folder) {
   }
   const std::string path = QDir(folder).absolutePath().toStdString();
   m_main.Core().SetOutputFolder(path);
-  m_main.SaveSetting(settings_key::VideoOPP, path);
+  m_main.Files().SaveOutputFolder(path);
   m_main.Profile().ShowOutputFolder(ToQString(path));
   return true;
 }

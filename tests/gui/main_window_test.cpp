@@ -147,8 +147,8 @@ TEST_F(MainWindowTest, CloseIsRefusedDuringARunAndTheProfileSelectionIsStored) {
   EXPECT_EQ(Messages.back().Kind, TMessageKind::Warning);
   EXPECT_EQ(Messages.back().Caption.toStdString(), LanguageTexts().Dialog.Exit);
   EXPECT_EQ(Messages.back().Text.toStdString(), LanguageTexts().Dialog.BeforeExit);
-  EXPECT_EQ(TIniFile(Setup.SettingsFile).ReadInteger("Options", "profile1", -1), 2);
-  EXPECT_EQ(TIniFile(Setup.SettingsFile).ReadInteger("Options", "profile2", -1), 1);
+  EXPECT_EQ(TIniFile(Files->SettingsFile()).ReadInteger("Options", "profile1", -1), 2);
+  EXPECT_EQ(TIniFile(Files->SettingsFile()).ReadInteger("Options", "profile2", -1), 1);
   Window->Actions().stopAll->trigger();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_TRUE(Window->close());

@@ -21,9 +21,13 @@ namespace fs = std::filesystem;
 MainWindowTest::MainWindowTest() {
   fs::create_directories(Folder.File("in"));
   fs::create_directories(Folder.File("out"));
-  Store.Load(VEXMORA_TEST_PROFILE_FILE);
+  // A program folder of its own: the delivered profiles, a fresh settings file.
+  fs::create_directories(Folder.File("program"));
+  fs::copy_file(VEXMORA_TEST_PROFILE_FILE, Folder.File("program/VXMRA.qzt"));
+  Files = std::make_unique<TProgramFiles>(Folder.File("program"));
+  if (!Files->Start(false).Ok) ADD_FAILURE() << "the profiles cannot be loaded";
   Loop = std::make_unique<QtEventLoop>();
-  Core = std::make_unique<TAppCore>(Store.Table(), *Loop);
+  Core = std::make_unique<TAppCore>(Files->Profiles().Table(), *Loop);
   if (!Core->LoadLibraries()) ADD_FAILURE() << Core->LastErrMsg();
   Core->SetOutputFolder(OutFolder());
   Core->SetThreadCount(2);
@@ -33,9 +37,7 @@ MainWindowTest::MainWindowTest() {
     Messages.push_back({kind, caption, text});
   });
   Setup.Core = Core.get();
-  Setup.Profiles = &Store;
-  Setup.SettingsFile = Folder.File("Options.kjs");
-  std::ofstream(Setup.SettingsFile) << "[Options]\n";
+  Setup.Files = Files.get();
   Setup.Power = &Power;
 }
 

@@ -17,7 +17,7 @@
 #include "app/gui/message_box.h"
 #include "app/gui/power_actions.h"
 #include "app/gui/qt_event_loop.h"
-#include "profiles/profile_store.h"
+#include "app/core/program_files.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -63,7 +63,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<QString> MessageTexts() const;
 
   TTempDir Folder;
-  TProfileStore Store;
+  std::unique_ptr<TProgramFiles> Files;
   std::unique_ptr<QtEventLoop> Loop;
   std::unique_ptr<TAppCore> Core;
   RecordingPowerActions Power;
