@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -11,14 +12,24 @@
 #include <algorithm>
 
 #include "app/core/app_core.h"
+#include "app/gui/conversion_list_model.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
+#include "app/gui/message_box.h"
 #include "app/gui/profile_panel.h"
+#include "app/gui/qt_text.h"
+#include "app/gui/rename_editor.h"
+#include "app/gui/run_panel.h"
+#include "app/gui/title_panel.h"
+#include "profiles/language_texts.h"
 
 namespace vexmora {
 
-ListCommands::ListCommands(MainWindow& window) : QObject(&window), m_main(window) {
+ListCommands::ListCommands(MainWindow& window)
+    : QObject(&window),
+      m_main(window),
+      m_renamer(new RenameEditor(*window.List().lvFiles, ConversionListModel::OutputFile)) {
   ListPanel& list = window.List();
   ProfilePanel& profile = window.Profile();
   MainActions& actions = window.Actions();
@@ -31,6 +42,19 @@ ListCommands::ListCommands(MainWindow& window) : QObject(&window), m_main(window
   connect(actions.remove, &QAction::triggered, this, &ListCommands::Remove);
   connect(actions.clear, &QAction::triggered, this, &ListCommands::Clear);
   connect(actions.edit, &QAction::triggered, this, &ListCommands::Edit);
+  connect(actions.rename, &QAction::triggered, this, &ListCommands::Rename);
+  connect(actions.up, &QAction::triggered, this, [this] { Move(true); });
+  connect(actions.down, &QAction::triggered, this, [this] { Move(false); });
+  connect(list.lvFiles, &QAbstractItemView::doubleClicked, this, &ListCommands::Rename);
+  connect(m_renamer, &RenameEditor::commitRequested, this, &ListCommands::CommitRename);
+  // The editor stays on its cell while the list scrolls or its columns change.
+  connect(list.lvFiles->horizontalHeader(), &QHeaderView::sectionResized, m_renamer, &RenameEditor::Place);
+  connect(list.lvFiles->verticalScrollBar(), &QScrollBar::valueChanged, m_renamer, &RenameEditor::Place);
+  connect(list.lvFiles->horizontalScrollBar(), &QScrollBar::valueChanged, m_renamer, &RenameEditor::Place);
+  connect(&window.Title(), &TitlePanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
+  connect(&window.Profile(), &ProfilePanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
+  connect(&list, &ListPanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
+  connect(&window.Run(), &RunPanel::startButtonPressed, this, &ListCommands::HideRenameEditor);
   connect(list.chkMergeAll, &QCheckBox::toggled, this, &ListCommands::OnMergeSwitched);
   connect(list.cbxMergeAll, &QComboBox::currentIndexChanged, this, &ListCommands::OnMergeKindChosen);
 }
@@ -57,7 +81,53 @@ void ListCommands::SelectRow(int row) {
   view->scrollTo(index);
 }
 
-void ListCommands::HideRenameEditor() {}
+void ListCommands::HideRenameEditor() {
+  if (!m_renamer->IsOpen()) return;
+  if (m_renamer->isVisible()) {
+    m_renamer->hide();
+    CommitRename(false);
+  }
+  m_renamer->Close();
+}
+
+void ListCommands::Rename() {
+  HideRenameEditor();
+  const int row = CurrentRow();
+  if (row < 0 || !m_main.Actions().rename->isEnabled()) return;
+  const TAppCore& core = m_main.Core();
+  const std::string& name = core.Row(row)[TListCell::OutputName];
+  const std::string extension = core.RenameExtension(row);
+  const bool hasExtension = name.size() >= extension.size() &&
+                            name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+  m_renamer->Open(row, ToQString(hasExtension ? name.substr(0, name.size() - extension.size()) : name));
+}
+
+void ListCommands::CommitRename(bool keepOpen) {
+  const int row = m_renamer->Row();
+  if (row < 0 || row >= m_main.Core().RowCount()) {
+    m_renamer->Close();
+    return;
+  }
+  const TRenameResult result = m_main.Core().RenameOutput(row, m_renamer->text().toStdString());
+  if (result.Renamed() || result.Problem == TNameProblem::Empty) {
+    m_renamer->Close();
+    m_main.List().lvFiles->setFocus();
+    return;
+  }
+  if (!keepOpen) m_renamer->Close();
+  ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError), ToQString(result.Message));
+  if (keepOpen) m_renamer->setFocus();
+}
+
+void ListCommands::Move(bool up) {
+  HideRenameEditor();
+  const int row = CurrentRow();
+  if (row < 0 || !(up ? m_main.Actions().up : m_main.Actions().down)->isEnabled()) return;
+  TAppCore& core = m_main.Core();
+  if (!(up ? core.MoveUp(row) : core.MoveDown(row))) return;
+  SelectRow(up ? row - 1 : row + 1);
+  m_main.List().lvFiles->setFocus();
+}
 
 void ListCommands::OnSelectionChanged() {
   TAppCore& core = m_main.Core();
@@ -108,7 +178,16 @@ void ListCommands::OnGroupChosen(int index) {
 void ListCommands::OnProfileChosen(int index) {
   TProfileLists& lists = m_main.ProfileLists();
   if (!lists.SelectProfile(index)) return;
-  m_main.Core().SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+  TAppCore& core = m_main.Core();
+  core.SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+  // Only the user's own choice in the boxes changes the selected rows.
+  const ProfilePanel& panel = m_main.Profile();
+  const bool chosenByUser = panel.cbxProfile1->hasFocus() || panel.cbxProfile2->hasFocus();
+  const std::vector<int> rows = SelectedRows();
+  if (!chosenByUser || rows.empty() || !m_main.Actions().start->isEnabled()) return;
+  HideRenameEditor();
+  core.ChangeProfile(rows, lists.GroupIndex(), lists.ProfileIndex());
+  m_main.UpdateCommands();
 }
 
 void ListCommands::Remove() {

@@ -28,7 +28,9 @@ class ListCommands : public QObject {
   int CurrentRow() const;
   void SelectRow(int row);
 
+  // Hides the rename editor; what it holds is committed as on losing the focus.
   void HideRenameEditor();
+  RenameEditor& Renamer() { return *m_renamer; }
 
  signals:
   // The per-file editor opens here; the preview follows the selected file.
@@ -43,11 +45,15 @@ class ListCommands : public QObject {
   void Remove();
   void Clear();
   void Edit();
+  void Rename();
+  void CommitRename(bool keepOpen);
+  void Move(bool up);
   void OnMergeSwitched(bool on);
   void OnMergeKindChosen(int kind);
   void ShowPopup(const QPoint& position);
 
   MainWindow& m_main;
+  RenameEditor* m_renamer;
 };
 
 }  // namespace vexmora

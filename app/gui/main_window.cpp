@@ -19,6 +19,7 @@
 #include "app/gui/conversion_list_model.h"
 #include "app/gui/core_events.h"
 #include "app/gui/desktop_actions.h"
+#include "app/gui/desktop_notifier.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/list_panel.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_adding = new FileAdding(*this);
   m_editing = new ListCommands(*this);
   m_runs = new RunCommands(*this, *m_events);
+  m_runs->SetNotifier(new DesktopNotifier(QDBusConnection::sessionBus(), this));
   m_power = setup.Power != nullptr ? setup.Power : new LogindPowerActions(QDBusConnection::systemBus(), this);
   m_desktop = new DesktopActions(*this, *m_power, this);
   m_core.SetAfterConversionActions(m_desktop);
