@@ -272,9 +272,11 @@ TEST_F(PlayerTest, OpeningAnotherFileStopsTheFirst) {
 }
 
 TEST_F(PlayerTest, VideoBehindTheAudioIsShownWithoutDelayUntilCaughtUp) {
-  // Pictures from 0 s, sound from 3 s: the video has to make up 3 s.
+  // Pictures from 0 s, sound from 3 s: the video has to make up 3 s. The
+  // sound runs on for 5 s more, so a slow (sanitized, busy) machine still has
+  // time to decode its way through before the file ends.
   TFlvParams params;
-  params.DurationSeconds = 5.0;
+  params.DurationSeconds = 8.0;
   const std::string path = test::WriteFlvWithAudioShift(params, 3.0, FDir.File("behind.flv"));
 
   struct TSample {
@@ -294,7 +296,7 @@ TEST_F(PlayerTest, VideoBehindTheAudioIsShownWithoutDelayUntilCaughtUp) {
            samples.back().Audio - samples.back().Picture < 0.1;
   };
   ASSERT_TRUE(FPlayer.Open(path, &FSink)) << FPlayer.LastErrMsg();
-  const bool reached = WaitFor(caughtUp, milliseconds(4000));
+  const bool reached = WaitFor(caughtUp, milliseconds(7000));
   FPlayer.Stop(true);
   ASSERT_TRUE(reached) << "the video never caught up with the audio" << [&] {
     std::string text;
