@@ -1,26 +1,15 @@
 // Converts one file with the engine the way the comparison script asks, so
 // that the script can time it against the ffmpeg program on the same job.
-//   convert_bench make-input FILE           60 s 640x360 25 fps FLV1 + MP3
 //   convert_bench convert x264|flv1 IN OUT  libx264 800k + aac 128k, or flv 800k + mp3 128k
 #include <cstdio>
 #include <string>
 
 #include "engine/custom_ffmpeg.h"
 #include "medialib/loader.h"
-#include "tests/fixtures/flv_fixtures.h"
 
 using namespace vexmora;
 
 namespace {
-
-int MakeInput(const std::string& path) {
-  test::TFlvParams params;
-  params.Width = 640;
-  params.Height = 360;
-  params.DurationSeconds = 60;
-  test::WriteFlv(params, path);
-  return 0;
-}
 
 int Convert(const std::string& mode, const std::string& input, const std::string& output) {
   if (!TFFmpegLoader::Instance().Load(ConverterLibraries)) {
@@ -54,8 +43,7 @@ int Convert(const std::string& mode, const std::string& input, const std::string
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "make-input" && argc == 3) return MakeInput(argv[2]);
   if (command == "convert" && argc == 5) return Convert(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: convert_bench make-input FILE | convert x264|flv1 IN OUT\n");
+  std::fprintf(stderr, "usage: convert_bench convert x264|flv1 IN OUT\n");
   return 2;
 }

@@ -8,10 +8,10 @@ runs=${1:-5}
 
 bash scripts/setup.sh --bench
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXMORA_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench --target convert_bench overlay_bench >/dev/null
+cmake --build build/bench --target make_sample_flv overlay_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/bench/bench/convert_bench make-input "$work/input.flv"
+build/bench/app/make_sample_flv "$work/input.flv" 60 640x360 >/dev/null
 
 for _ in $(seq "$runs"); do
   for mode in plain overlay; do

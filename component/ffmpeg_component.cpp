@@ -4,6 +4,7 @@
 
 #include "component/ext_options.h"
 #include "component/option_translation.h"
+#include "engine/codec_threads.h"
 #include "engine/ffmpeg_exception.h"
 #include "medialib/loader.h"
 
@@ -259,6 +260,7 @@ void TCustomFFmpegVCL::Start(int AThreadCount) {
     FStoppedBeforeStart.clear();
     FTerminated = false;
     FThreadMode = AThreadCount > 0;
+    FTasksAtOnce = FThreadMode ? AThreadCount : 1;
     FWorking = true;
   }
   int remaining = AThreadCount;
@@ -274,8 +276,13 @@ void TCustomFFmpegVCL::Start(int AThreadCount) {
 void TCustomFFmpegVCL::StartNextTask() {
   std::unique_lock<std::recursive_mutex> guard(FTerminateLock);
   TFFmpeg* task = nullptr;
+  int runningTogether = 1;
   while (task == nullptr) {
     if (FPendingTasks <= 0) return;
+    // The tasks still running plus this one and those about to start with
+    // it, up to the run's number of tasks at once.
+    const int stillRunning = std::max(0, FCurrentTask - FCompleteTasks);
+    runningTogether = std::clamp(stillRunning + FPendingTasks, 1, FTasksAtOnce);
     --FPendingTasks;
     task = &FFFmpegList.Items(FCurrentTask);
     ++FCurrentTask;
@@ -283,6 +290,7 @@ void TCustomFFmpegVCL::StartNextTask() {
   }
   FStartedTasks.insert(task);
   task->ReportInterval = static_cast<int64_t>(FProgressInterval) * 1000;
+  task->GrantedCodecThreads = CodecThreadShare(Processors, runningTogether);
   if (!FThreadMode) guard.unlock();  // the task runs to its end right here
   task->StartConvert(FThreadMode, ThreadPriority);
 }

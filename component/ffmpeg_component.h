@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -75,6 +76,8 @@ class TCustomFFmpegVCL {
   int ProgressInterval() const { return FProgressInterval; }
   void SetProgressInterval(int AValue) { FProgressInterval = AValue <= 100 ? 100 : AValue; }
   TThreadPriority ThreadPriority = tpNormal;
+  // Processors that the codecs of the running tasks share.
+  int Processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   bool TriggerEventInMainThread = true;
   int Verbose = 1;
   void* UserData = nullptr;
@@ -136,6 +139,7 @@ class TCustomFFmpegVCL {
   // they started (under FTerminateLock).
   std::set<const TFFmpeg*> FStartedTasks;
   std::set<const TFFmpeg*> FStoppedBeforeStart;
+  int FTasksAtOnce = 1;  // of the current run
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FThreadMode{false};
   std::atomic<bool> FWorking{false};

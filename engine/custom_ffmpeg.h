@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -143,6 +144,13 @@ class TCustomFFmpeg : public TTaskSettings {
   // The library options recorded for this task; none before `ResetTask`.
   TFFOptions* Options() const { return FOptions.get(); }
   TEncoderNames EncoderNames() const;
+
+  // The task's own codec thread count: a recorded "threads" library option,
+  // or a thread count other than the default one.
+  std::optional<int> OwnCodecThreads() const;
+  // Threads the codec opens with in this run (codec_threads.cpp).
+  int EncoderThreads(const AVCodec* codec) const;
+  int DecoderThreads(const AVCodec* codec) const;
 
   // Where the component attaches frame-hook modules.
   TAddVideoHook OnAddVideoHook;

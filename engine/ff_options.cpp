@@ -1,5 +1,7 @@
 #include "engine/ff_options.h"
 
+#include <algorithm>
+
 #include "platform/text_utils.h"
 
 namespace vexmora {
@@ -172,6 +174,10 @@ void TFFOptions::CollectPrivateOptions(const AVCodecContext* encoderContext,
     if (av_opt_get(privateTemplate->priv_data, option.Name.c_str(), 0, &text) < 0) continue;
     av_dict_set(options, option.Name.c_str(), reinterpret_cast<const char*>(text), AV_DICT_DONT_STRDUP_VAL);
   }
+}
+
+bool TFFOptions::Recorded(const std::string& name) const {
+  return std::find(FOptNames.begin(), FOptNames.end(), name) != FOptNames.end();
 }
 
 int64_t TFFOptions::CodecOptionInt(bool audio, const std::string& name) const {

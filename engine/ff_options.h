@@ -51,6 +51,8 @@ class TFFOptions {
   // dictionary for avcodec_open2.
   void CollectPrivateOptions(const AVCodecContext* encoderContext, AVDictionary** options) const;
 
+  // Whether an option of this name was set.
+  bool Recorded(const std::string& name) const;
   // The integer value of a codec option on the audio or video template.
   int64_t CodecOptionInt(bool audio, const std::string& name) const;
   bool DebugRequested() const;

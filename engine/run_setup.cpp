@@ -334,6 +334,8 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
                                 std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) + ")";
     FailWithDescriptions(message);
   }
+  // The run's thread count replaces the one the stream was made with.
+  enc->thread_count = T.EncoderThreads(codec);
   AVDictionary* options = nullptr;
   T.Options()->CollectPrivateOptions(enc, &options);
   // Encoders that write their two-pass statistics themselves (libx264) would
@@ -397,7 +399,7 @@ void TRun::OpenDecoders() {
     if (!ist.dec || avcodec_parameters_to_context(ist.dec.get(), ist.st->codecpar) < 0)
       FailWithDescriptions("Error while opening decoder for input stream #" + where);
     ist.dec->pkt_timebase = ist.st->time_base;
-    ist.dec->thread_count = T.Fthread_count;
+    ist.dec->thread_count = T.DecoderThreads(codec);
     if (T.Options() != nullptr)
       T.Options()->ApplyTo(ist.dec.get(), ist.dec->codec_type == AVMEDIA_TYPE_VIDEO ? otVideoDecoder
                                                                                     : otAudioDecoder);

@@ -154,6 +154,10 @@ struct TTaskSettings {
   int64_t FTotalOutputDuration = -1;
   int64_t ReportInterval = 500000;
   int64_t PreviewInterval = 100000;
+  // Threads for each codec that the owner grants this task for its run, as
+  // its share of the processors among the tasks running with it; 0: none.
+  // The task's own thread count, when it has one, goes first.
+  int GrantedCodecThreads = 0;
 
   // Stream and metadata maps, per-input timestamp scales.
   std::vector<TStreamMapEntry> Fstream_maps;

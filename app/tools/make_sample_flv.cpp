@@ -1,18 +1,35 @@
-// Writes a short sample Flash Video file (moving colour bars and a tone) with
-// the same writer the tests use, so a newcomer has something to convert.
+// Writes a sample Flash Video file (moving colour bars and a tone) with the
+// same writer the tests use, so a newcomer has something to convert and the
+// benchmarks have their inputs.
+//   make_sample_flv FILE [SECONDS [WIDTHxHEIGHT]]   (default 5 s, 320x240)
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "tests/fixtures/flv_fixtures.h"
 
+namespace {
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_flv FILE\n");
-    return 2;
-  }
   vexmora::test::TFlvParams params;
   params.DurationSeconds = 5;
+  bool usable = argc >= 2 && argc <= 4;
+  if (usable && argc >= 3) {
+    params.DurationSeconds = std::atof(argv[2]);
+    usable = params.DurationSeconds > 0;
+  }
+  if (usable && argc == 4) usable = ParseSize(argv[3], params.Width, params.Height);
+  if (!usable) {
+    std::fprintf(stderr, "usage: make_sample_flv FILE [SECONDS [WIDTHxHEIGHT]]\n");
+    return 2;
+  }
   try {
     std::printf("%s\n", vexmora::test::WriteFlv(params, argv[1]).c_str());
   } catch (const std::exception& error) {

@@ -254,5 +254,33 @@ TEST_F(ComponentRun, WorkingGuardAndLimits) {
   Component.ClearTasks();
 }
 
+TEST_F(ComponentRun, TasksRunningTogetherShareTheProcessorsForTheirCodecs) {
+  struct TShareCase {
+    int Processors;
+    int Tasks;
+    int AtOnce;  // Start's thread count; 0 runs them one after another
+    int Expected;  // codec threads of every task
+  };
+  const TShareCase cases[] = {
+      {4, 1, 2, 4},  // one file, however many may run
+      {4, 3, 2, 2},  // the third task starts later beside the one still running
+      {4, 2, 0, 4},  // one after another
+      {4, 2, 3, 2},
+      {2, 3, 3, 1},
+      {3, 2, 2, 2},
+  };
+  for (const TShareCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Processors << " processors, " << c.Tasks << " tasks, " << c.AtOnce
+                                    << " at once");
+    RunOver = false;
+    AddTasks(c.Tasks);
+    Component.Processors = c.Processors;
+    Component.Start(c.AtOnce);
+    TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+    for (int i = 0; i < c.Tasks; ++i) EXPECT_EQ(Component.GetTask(i).GrantedCodecThreads, c.Expected) << i;
+    Component.ClearTasks();
+  }
+}
+
 }  // namespace
 }  // namespace vexmora::test

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <tuple>
 
@@ -137,6 +139,62 @@ TEST_F(Conversion, TwoPassEncodingWritesAndReadsItsLog) {
                                     });
     ASSERT_FALSE(run.Fatal) << run.Message;
     EXPECT_GT(GetFileSize(prefix + "-0.log"), 0);
+  }
+}
+
+// The thread count libx264 wrote into its settings message in the stream, or
+// -1 when there is none.
+int X264Threads(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t at = bytes.find(" threads=");
+  return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + 9);
+}
+
+TEST_F(Conversion, CodecThreadsReachTheEncoderAndLeaveStreamsAndDurationAlone) {
+  struct TThreads {
+    const char* Name;
+    int Granted;
+    const char* OwnOption;  // the task's "threads" library option
+    int Expected;
+  };
+  const TThreads runs[] = {{"one", 1, nullptr, 1}, {"granted", 2, nullptr, 2}, {"own", 2, "1", 1}};
+  // The H.264 input is decoded with frame threads when threads are granted;
+  // the clip stops in the middle while decoded pictures are still in flight.
+  for (const char* length : {"", "1.2"}) {
+    TMediaSummary first;
+    for (const TThreads& run : runs) {
+      SCOPED_TRACE(testing::Message() << run.Name << (*length != 0 ? ", clip" : ""));
+      const std::string output = Folder->File(std::string("threads_") + run.Name + ".mp4");
+      const TConversion result = Convert(Task, {H264Aac}, output, [&](TCustomFFmpeg& t) {
+        t.SetVideoCodec("libx264");
+        t.SetAudioCodec("aac");
+        if (*length != 0) t.SetOption("t", length);
+        t.GrantedCodecThreads = run.Granted;
+        if (run.OwnOption != nullptr) {
+          ASSERT_TRUE(t.SetLibraryOption("threads", run.OwnOption));
+        }
+      });
+      ASSERT_FALSE(result.Fatal) << result.Message;
+      EXPECT_EQ(X264Threads(output), run.Expected);
+      const TMediaSummary summary = Summarize(output);
+      ASSERT_TRUE(summary.Opened);
+      if (!first.Opened) {
+        first = summary;
+        EXPECT_GE(summary.VideoFrames, *length != 0 ? 29 : 49);
+        continue;
+      }
+      EXPECT_EQ(summary.VideoCodec, first.VideoCodec);
+      EXPECT_EQ(summary.AudioCodec, first.AudioCodec);
+      EXPECT_EQ(summary.Width, first.Width);
+      EXPECT_EQ(summary.Height, first.Height);
+      EXPECT_EQ(summary.SampleRate, first.SampleRate);
+      EXPECT_EQ(summary.Channels, first.Channels);
+      EXPECT_EQ(summary.VideoFrames, first.VideoFrames);
+      EXPECT_EQ(summary.AudioSamples, first.AudioSamples);
+      EXPECT_DOUBLE_EQ(summary.Duration, first.Duration);
+      EXPECT_DOUBLE_EQ(summary.VideoStart, first.VideoStart);
+    }
   }
 }
 

@@ -1,0 +1,48 @@
+// How many threads the codecs of a task get.
+#include "engine/codec_threads.h"
+
+#include <algorithm>
+
+#include "engine/custom_ffmpeg.h"
+
+namespace vexmora {
+
+int CodecThreadShare(int processors, int runningTasks) {
+  if (processors < 1 || runningTasks < 1) return 1;
+  // Rounded to the nearest: three tasks on eight processors get three
+  // threads each rather than two and leave less of the machine idle.
+  return std::max(1, (processors + runningTasks / 2) / runningTasks);
+}
+
+int CodecThreadCount(std::optional<int> ownCount, int share, bool codecUsesThreads) {
+  if (ownCount) return *ownCount;
+  if (!codecUsesThreads) return 1;
+  return std::max(1, share);
+}
+
+bool CodecUsesThreads(const AVCodec* codec) {
+  constexpr int threading = AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS;
+  return codec != nullptr && (codec->capabilities & threading) != 0;
+}
+
+std::optional<int> TCustomFFmpeg::OwnCodecThreads() const {
+  if (FOptions && FOptions->Recorded("threads"))
+    return static_cast<int>(FOptions->CodecOptionInt(false, "threads"));
+  if (Fthread_count != 1) return Fthread_count;
+  return std::nullopt;
+}
+
+int TCustomFFmpeg::EncoderThreads(const AVCodec* codec) const {
+  return CodecThreadCount(OwnCodecThreads(), GrantedCodecThreads, CodecUsesThreads(codec));
+}
+
+// A run with a time limit stops reading when its outputs reach the limit;
+// the pictures a frame-threaded decoder still holds back then would be
+// drained into the output and make the clip longer. Such runs decode with one
+// thread. (Encoders may keep theirs: what was handed to them counts.)
+int TCustomFFmpeg::DecoderThreads(const AVCodec* codec) const {
+  const bool endsAtTimeLimit = Frecording_time != INT64_MAX;
+  return CodecThreadCount(OwnCodecThreads(), GrantedCodecThreads, CodecUsesThreads(codec) && !endsAtTimeLimit);
+}
+
+}  // namespace vexmora
