@@ -1,7 +1,12 @@
 // Converts one file with the engine the way the comparison script asks, so
 // that the script can time it against the ffmpeg program on the same job.
-//   convert_bench convert x264|flv1 IN OUT  libx264 800k + aac 128k, or flv 800k + mp3 128k
+//   convert_bench convert x264|flv1 IN OUT [THREADS]
+// libx264 800k + aac 128k, or flv 800k + mp3 128k; THREADS: the codecs' share
+// of the processors as the component grants it, 0 for a task alone (default:
+// none, one thread).
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "engine/custom_ffmpeg.h"
@@ -11,7 +16,7 @@ using namespace vexmora;
 
 namespace {
 
-int Convert(const std::string& mode, const std::string& input, const std::string& output) {
+int Convert(const std::string& mode, const std::string& input, const std::string& output, std::optional<int> threads) {
   if (!TFFmpegLoader::Instance().Load(ConverterLibraries)) {
     std::fprintf(stderr, "%s\n", TFFmpegLoader::Instance().LastErrMsg().c_str());
     return 1;
@@ -31,6 +36,7 @@ int Convert(const std::string& mode, const std::string& input, const std::string
     std::fprintf(stderr, "%s\n", task.LastErrMsg().c_str());
     return 1;
   }
+  task.GrantedCodecThreads = threads;
   task.StartConvert(false);
   if (task.FatalException()) {
     std::fprintf(stderr, "%s\n", task.FatalMessage().c_str());
@@ -43,7 +49,8 @@ int Convert(const std::string& mode, const std::string& input, const std::string
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "convert" && argc == 5) return Convert(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: convert_bench convert x264|flv1 IN OUT\n");
+  if (command == "convert" && (argc == 5 || argc == 6))
+    return Convert(argv[2], argv[3], argv[4], argc == 6 ? std::optional<int>(std::atoi(argv[5])) : std::nullopt);
+  std::fprintf(stderr, "usage: convert_bench convert x264|flv1 IN OUT [THREADS]\n");
   return 2;
 }

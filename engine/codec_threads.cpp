@@ -8,16 +8,17 @@
 namespace vexmora {
 
 int CodecThreadShare(int processors, int runningTasks) {
-  if (processors < 1 || runningTasks < 1) return 1;
+  if (runningTasks <= 1) return WholeMachine;
+  if (processors < 1) return 1;
   // Rounded to the nearest: three tasks on eight processors get three
   // threads each rather than two and leave less of the machine idle.
   return std::max(1, (processors + runningTasks / 2) / runningTasks);
 }
 
-int CodecThreadCount(std::optional<int> ownCount, int share, bool codecUsesThreads) {
+int CodecThreadCount(std::optional<int> ownCount, std::optional<int> share, bool codecUsesThreads) {
   if (ownCount) return *ownCount;
-  if (!codecUsesThreads) return 1;
-  return std::max(1, share);
+  if (!codecUsesThreads || !share) return 1;
+  return *share;
 }
 
 bool CodecUsesThreads(const AVCodec* codec) {

@@ -155,9 +155,10 @@ struct TTaskSettings {
   int64_t ReportInterval = 500000;
   int64_t PreviewInterval = 100000;
   // Threads for each codec that the owner grants this task for its run, as
-  // its share of the processors among the tasks running with it; 0: none.
-  // The task's own thread count, when it has one, goes first.
-  int GrantedCodecThreads = 0;
+  // its share of the processors among the tasks running with it (see
+  // engine/codec_threads.h); none: one thread. The task's own thread count,
+  // when it has one, goes first.
+  std::optional<int> GrantedCodecThreads;
 
   // Stream and metadata maps, per-input timestamp scales.
   std::vector<TStreamMapEntry> Fstream_maps;

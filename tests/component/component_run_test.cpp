@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "component/ffmpeg_component.h"
+#include "engine/codec_threads.h"
 #include "engine/ffmpeg_exception.h"
 #include "platform/main_thread.h"
 #include "tests/fixtures/flv_fixtures.h"
@@ -262,9 +263,9 @@ TEST_F(ComponentRun, TasksRunningTogetherShareTheProcessorsForTheirCodecs) {
     int Expected;  // codec threads of every task
   };
   const TShareCase cases[] = {
-      {4, 1, 2, 4},  // one file, however many may run
-      {4, 3, 2, 2},  // the third task starts later beside the one still running
-      {4, 2, 0, 4},  // one after another
+      {4, 1, 2, WholeMachine},  // one file, however many may run
+      {4, 3, 2, 2},             // the third starts later beside the one still running
+      {4, 2, 0, WholeMachine},  // one after another
       {4, 2, 3, 2},
       {2, 3, 3, 1},
       {3, 2, 2, 2},

@@ -18,9 +18,10 @@ struct TThreadCase {
 
 TEST(CodecThreads, RunningTasksShareTheProcessors) {
   const TThreadCase cases[] = {
-      // A lone task fills the machine.
-      {2, 1, std::nullopt, true, 2},
-      {8, 1, std::nullopt, true, 8},
+      // A lone task has the whole machine: its codecs size their threads.
+      {2, 1, std::nullopt, true, WholeMachine},
+      {8, 1, std::nullopt, true, WholeMachine},
+      {1, 1, std::nullopt, true, WholeMachine},
       // Tasks side by side split it, rounded to the nearest count.
       {2, 2, std::nullopt, true, 1},
       {4, 2, std::nullopt, true, 2},
@@ -29,8 +30,8 @@ TEST(CodecThreads, RunningTasksShareTheProcessors) {
       {4, 3, std::nullopt, true, 1},
       // Never fewer than one, however many tasks run.
       {2, 3, std::nullopt, true, 1},
-      {1, 1, std::nullopt, true, 1},
       {2, 20, std::nullopt, true, 1},
+      {0, 2, std::nullopt, true, 1},
       // A codec that cannot use threads keeps one.
       {8, 1, std::nullopt, false, 1},
       // The task's own count wins, also "0" (the library chooses) and one.
@@ -50,9 +51,8 @@ TEST(CodecThreads, RunningTasksShareTheProcessors) {
 }
 
 TEST(CodecThreads, NoShareMeansOneThread) {
-  EXPECT_EQ(CodecThreadCount(std::nullopt, 0, true), 1);
-  EXPECT_EQ(CodecThreadShare(0, 1), 1);
-  EXPECT_EQ(CodecThreadShare(4, 0), 1);
+  EXPECT_EQ(CodecThreadCount(std::nullopt, std::nullopt, true), 1);
+  EXPECT_EQ(CodecThreadCount(5, std::nullopt, true), 5);
 }
 
 TEST(CodecThreads, WhichCodecsCanUseThreads) {
@@ -80,6 +80,9 @@ TEST_F(TaskCodecThreads, OwnCountComesFromTheThreadsOptionOrTheThreadCount) {
   EXPECT_EQ(Task.EncoderThreads(x264), 4);
   EXPECT_EQ(Task.DecoderThreads(h264), 4);
   EXPECT_EQ(Task.EncoderThreads(flv), 1);
+  Task.GrantedCodecThreads = WholeMachine;
+  EXPECT_EQ(Task.EncoderThreads(x264), WholeMachine);
+  EXPECT_EQ(Task.EncoderThreads(flv), 1);
 
   Task.Fthread_count = 3;
   EXPECT_EQ(Task.OwnCodecThreads(), 3);
@@ -91,7 +94,7 @@ TEST_F(TaskCodecThreads, OwnCountComesFromTheThreadsOptionOrTheThreadCount) {
 
   Task.ResetTask();
   EXPECT_EQ(Task.OwnCodecThreads(), std::nullopt);
-  EXPECT_EQ(Task.GrantedCodecThreads, 0);
+  EXPECT_EQ(Task.GrantedCodecThreads, std::nullopt);
   ASSERT_TRUE(Task.SetLibraryOption("threads", "1"));
   Task.GrantedCodecThreads = 4;
   EXPECT_EQ(Task.EncoderThreads(x264), 1);

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <thread>
 #include <tuple>
 
+#include "engine/codec_threads.h"
 #include "medialib/loader.h"
 #include "medialib/media_utils.h"
 #include "tests/engine/conversion_support.h"
@@ -156,9 +158,16 @@ TEST_F(Conversion, CodecThreadsReachTheEncoderAndLeaveStreamsAndDurationAlone) {
     const char* Name;
     int Granted;
     const char* OwnOption;  // the task's "threads" library option
-    int Expected;
+    int Expected;           // threads libx264 ran with
   };
-  const TThreads runs[] = {{"one", 1, nullptr, 1}, {"granted", 2, nullptr, 2}, {"own", 2, "1", 1}};
+  // A task alone leaves the count to libx264, which takes more threads than
+  // there are processors.
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int wholeMachine = processors > 1 ? processors * 3 / 2 : 1;
+  const TThreads runs[] = {{"one", 1, nullptr, 1},
+                           {"granted", 2, nullptr, 2},
+                           {"whole machine", WholeMachine, nullptr, wholeMachine},
+                           {"own", 2, "1", 1}};
   // The H.264 input is decoded with frame threads when threads are granted;
   // the clip stops in the middle while decoded pictures are still in flight.
   for (const char* length : {"", "1.2"}) {
