@@ -21,12 +21,15 @@ TEST_F(MainWindowTest, PauseHoldsProgressUntilResume) {
   OpenWindow();
   AddFiles({QString::fromStdString(MakeFlv("long.flv", 30.0))});
   Window->Actions().start->trigger();
-  ASSERT_TRUE(WaitFor([&] { return Cell(0, Column::Progress).toInt() > 0 || !Core->Busy(); }));
-  ASSERT_TRUE(Core->Converting()) << "the file converted before it could be paused";
+  // Paused at once: a fast machine converts the whole file between two
+  // progress notices.
+  ASSERT_TRUE(Core->Converting());
   Window->Actions().pause->trigger();
   EXPECT_FALSE(Window->Actions().pause->isEnabled());
   EXPECT_TRUE(Window->Actions().resume->isEnabled());
+  QTest::qWait(500);  // notices already on their way arrive
   const QString progress = Cell(0, Column::Progress);
+  EXPECT_LT(progress.toInt(), 100);
   const QString size = Cell(0, Column::OutputSize);
   const auto bytes = fs::file_size(Core->OutFile(0).Path);
   QTest::qWait(2000);
