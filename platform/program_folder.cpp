@@ -27,6 +27,15 @@ bool IsWritableFolder(const std::string& folder) {
   return !folder.empty() && fs::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0;
 }
 
+// A portable copy (or the build tree) has its delivered files beside the
+// program. An installed bin/ never has them, so the program keeps its files in
+// the user's configuration folder there, also when it could write to bin/
+// (the administrator's account can).
+bool IsPortableFolder(const std::string& folder) {
+  std::error_code error;
+  return IsWritableFolder(folder) && fs::is_regular_file(fs::path(folder) / DeliveredProgramFiles().front(), error);
+}
+
 void CopyMissingDeliveredFiles(const std::string& target,
                                const std::vector<std::string>& deliveredFolders) {
   for (const std::string& name : DeliveredProgramFiles()) {
@@ -56,7 +65,7 @@ std::string ResolveProgramFolder(const TProgramFolderSources& sources) {
     fs::create_directories(sources.Override, error);
     return WithoutTrailingSlash(sources.Override);
   }
-  if (IsWritableFolder(sources.ExecutableFolder))
+  if (IsPortableFolder(sources.ExecutableFolder))
     return WithoutTrailingSlash(sources.ExecutableFolder);
 
   const std::string folder = (fs::path(sources.ConfigHome) / "vexmora").string();
@@ -92,6 +101,23 @@ const std::string& ProgramFolder() {
 
 std::string ProgramFile(const std::string& relativeName) {
   return (fs::path(ProgramFolder()) / relativeName).string();
+}
+
+std::string FindDeliveredFile(const std::string& relativeName, const std::string& programFolder,
+                              const std::vector<std::string>& deliveredFolders) {
+  std::error_code error;
+  std::vector<std::string> folders{programFolder};
+  folders.insert(folders.end(), deliveredFolders.begin(), deliveredFolders.end());
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / relativeName;
+    if (fs::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return {};
+}
+
+std::string DeliveredFile(const std::string& relativeName) {
+  return FindDeliveredFile(relativeName, ProgramFolder(), CurrentProgramFolderSources().DeliveredFolders);
 }
 
 }  // namespace vexmora

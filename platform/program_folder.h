@@ -2,8 +2,8 @@
 
 // The "program folder" holds the files the program reads and writes beside
 // itself: the settings file, the profile file and the language file. It is the
-// executable's folder when that folder is writable (portable use, the build
-// tree); otherwise a folder in the user's configuration folder, into which the
+// executable's folder when that folder is writable and holds the delivered
+// profile file (portable use, the build tree); otherwise a folder in the user's configuration folder, into which the
 // delivered files are copied on first start. VEXMORA_PROGRAM_FOLDER overrides
 // both (tests use it).
 
@@ -45,5 +45,13 @@ const std::string& ProgramFolder();
 
 // ProgramFolder() joined with a relative name such as "Languages/En.lang".
 std::string ProgramFile(const std::string& relativeName);
+
+// A file delivered with the program that is read only (the user guide): the
+// first of the program folder and the delivered folders that holds
+// `relativeName`; empty when none does.
+std::string FindDeliveredFile(const std::string& relativeName, const std::string& programFolder,
+                              const std::vector<std::string>& deliveredFolders);
+// The same for this process.
+std::string DeliveredFile(const std::string& relativeName);
 
 }  // namespace vexmora

@@ -55,7 +55,7 @@ int RunGuiProgram(int argc, char** argv) {
   VexmoraApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vexmora"));
   QApplication::setApplicationDisplayName(ProgramTitle());
-  QApplication::setDesktopFileName(QStringLiteral("vexmora"));
+  QApplication::setDesktopFileName(QStringLiteral("org.vexmora.Vexmora"));
   QApplication::setWindowIcon(artwork::Icon(QString::fromLatin1(artwork::AppIcon)));
   QtEventLoop loop;
 

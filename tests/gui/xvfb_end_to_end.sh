@@ -18,6 +18,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=xvfb_support.sh
+source "$(dirname "$0")/xvfb_support.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -25,40 +27,19 @@ fail() {
   exit 1
 }
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 
-# A fresh user: home, configuration and a program folder with the delivered files.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime" VEXMORA_PROGRAM_FOLDER="$work/program"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$VEXMORA_PROGRAM_FOLDER/Languages"
-chmod 700 "$XDG_RUNTIME_DIR"
+# A fresh user and a program folder with the delivered files.
+fresh_user
+export VEXMORA_PROGRAM_FOLDER="$work/program"
+mkdir -p "$VEXMORA_PROGRAM_FOLDER/Languages"
 cp "$delivered/VXMRA.qzt" "$VEXMORA_PROGRAM_FOLDER/"
 cp "$delivered/Languages/En.lang" "$VEXMORA_PROGRAM_FOLDER/Languages/"
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS
-# This test is about the program working, not about leaks of the display libraries.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 "$make_sample" "$work/sample.flv" >/dev/null
 cd "$work"
 "$vexmora" sample.flv >"$work/program.log" 2>&1 &
 program_pid=$!
-
-wait_for_window() {  # NAME-PATTERN: prints the window id
-  local id=""
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-    sleep 0.1
-  done
-  return 1
-}
 
 run_mode=$(wait_for_window "Running Mode") || fail "no run-mode window"
 xdotool windowfocus --sync "$run_mode" key Return
@@ -81,11 +62,5 @@ sleep 1.5
 notice=$(xdotool search --onlyvisible --name "^Vexmora$" 2>/dev/null | grep -v "^$main$" | head -n1 || true)
 [ -n "$notice" ] && xdotool windowfocus --sync "$notice" key Return
 sleep 0.5
-xdotool windowfocus --sync "$main" key ctrl+q
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program_pid" 2>/dev/null; then fail "the window does not answer Ctrl+Q"; fi
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quit_program "$main"
 echo "converted: $output/sample.avi; screenshot: $screenshots/main_window_run.png"

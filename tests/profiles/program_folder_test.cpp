@@ -23,6 +23,7 @@ TEST(ProgramFolder, OverrideWinsAndIsCreated) {
 
 TEST(ProgramFolder, WritableExecutableFolderIsUsedAsItIs) {
   TTempDir dir;
+  WriteTextFile(dir.File("VXMRA.qzt"), "delivered profiles");
   TProgramFolderSources sources;
   sources.ExecutableFolder = dir.Path();
   sources.ConfigHome = dir.File("config");
@@ -48,6 +49,39 @@ TEST(ProgramFolder, OtherwiseConfigFolderReceivesMissingDeliveredFiles) {
   EXPECT_EQ(folder, dir.File("config/vexmora"));
   EXPECT_EQ(ReadTextFile(folder + "/VXMRA.qzt"), "user profiles");
   EXPECT_EQ(ReadTextFile(folder + "/Languages/En.lang"), "delivered texts");
+}
+
+// An installed bin/ holds the programs only; even when the account may write
+// there, the settings go to the configuration folder.
+TEST(ProgramFolder, InstalledBinFolderIsNotUsedEvenWhenWritable) {
+  TTempDir dir;
+  fs::create_directories(dir.File("prefix/bin"));
+  fs::create_directories(dir.File("prefix/share/vexmora"));
+  WriteTextFile(dir.File("prefix/share/vexmora/VXMRA.qzt"), "delivered profiles");
+
+  TProgramFolderSources sources;
+  sources.ExecutableFolder = dir.File("prefix/bin");
+  sources.ConfigHome = dir.File("config");
+  sources.DeliveredFolders = {dir.File("prefix/bin"), dir.File("prefix/share/vexmora")};
+  const std::string folder = ResolveProgramFolder(sources);
+
+  EXPECT_EQ(folder, dir.File("config/vexmora"));
+  EXPECT_EQ(ReadTextFile(folder + "/VXMRA.qzt"), "delivered profiles");
+  EXPECT_FALSE(fs::exists(dir.File("prefix/bin/VXMRA.qzt")));
+}
+
+TEST(ProgramFolder, DeliveredFileIsTakenFromTheFirstFolderHoldingIt) {
+  TTempDir dir;
+  fs::create_directories(dir.File("program"));
+  fs::create_directories(dir.File("share/Help"));
+  WriteTextFile(dir.File("share/Help/index.html"), "guide");
+  const std::vector<std::string> delivered{dir.File("bin"), dir.File("share")};
+
+  EXPECT_EQ(FindDeliveredFile("Help/index.html", dir.File("program"), delivered), dir.File("share/Help/index.html"));
+  fs::create_directories(dir.File("program/Help"));
+  WriteTextFile(dir.File("program/Help/index.html"), "portable guide");
+  EXPECT_EQ(FindDeliveredFile("Help/index.html", dir.File("program"), delivered), dir.File("program/Help/index.html"));
+  EXPECT_EQ(FindDeliveredFile("Help/missing.html", dir.File("program"), delivered), "");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+# Shared by the tests that run the desktop program on a real X server.
+# The sourcing script sets `work` (a fresh temporary folder) and `program_pid`
+# once the program runs, and defines `fail MESSAGE`.
+
+# Starts an Xvfb of its own (it picks a free display number and writes it to
+# fd 3), exports DISPLAY, and leaves its process id in `xvfb_pid`.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
+  export QT_QPA_PLATFORM=xcb
+  unset DBUS_SESSION_BUS_ADDRESS
+  # These tests are about the program working, not about leaks of the display libraries.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+}
+
+# A fresh user: home, configuration, data and runtime folders inside `work`.
+fresh_user() {
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# wait_for_window NAME-PATTERN: prints the id of the first visible window whose
+# name matches; fails when the program ends first.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+    sleep 0.1
+  done
+  return 1
+}
+
+# quit_program MAIN-WINDOW-ID: Ctrl+Q, then checks that the program ended with status 0.
+quit_program() {
+  xdotool windowfocus --sync "$1" key ctrl+q
+  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$program_pid" 2>/dev/null; then fail "the window does not answer Ctrl+Q"; fi
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
