@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
@@ -377,7 +378,12 @@ void TCustomFFmpeg::CloseOutputs() {
     const std::string fileName = output->url != nullptr ? URLToName(output->url) : "";
     container->streams.clear();
     container->ctx.reset();
-    if (container->opened_file && GetFileSize(fileName) == 0) std::remove(fileName.c_str());
+    // An empty output, or one the run found holds nothing, is removed; only
+    // files, never a device or a pipe the output was written to.
+    std::error_code error;
+    if (container->opened_file && (container->remove_file || GetFileSize(fileName) == 0) &&
+        std::filesystem::is_regular_file(fileName, error))
+      std::filesystem::remove(fileName, error);
   }
   Foutput_containers.clear();
   Foutput_files.clear();

@@ -1,4 +1,6 @@
 // Writing encoded or copied packets through the stream's bitstream filters.
+#include <algorithm>
+
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
@@ -36,9 +38,13 @@ void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
     const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
     if (ost.last_pts == AV_NOPTS_VALUE || end > ost.last_pts) ost.last_pts = end;
   }
-  AVFormatContext* output = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx.get();
-  const int written = av_interleaved_write_frame(output, packet);
-  if (written < 0) throw FFmpegException(OpenErrorText(written, "av_interleaved_write_frame()"));
+  TOutputContainer& output = *T.Foutput_files[static_cast<size_t>(ost.file_index)];
+  int written = av_interleaved_write_frame(output.ctx.get(), packet);
+  // Muxers do not all look at the byte output's state: a full disk would
+  // otherwise only show at the trailer, after the whole input was encoded.
+  if (written >= 0 && output.ctx->pb != nullptr) written = std::min(output.ctx->pb->error, 0);
+  if (written < 0) throw FFmpegException(WriteErrorText(written, "av_interleaved_write_frame()"));
+  ++output.packets_written;
 }
 
 // Takes every packet the encoder has ready and writes it.

@@ -54,6 +54,8 @@ struct TOutputContainer {
   TOutputFormatPtr ctx;
   std::vector<std::unique_ptr<TOutputStreamSetup>> streams;
   bool opened_file = false;
+  int64_t packets_written = 0;  // an output that got none holds no media
+  bool remove_file = false;      // the run found it holds nothing worth keeping
 };
 
 // One output stream during a run.

@@ -1,5 +1,6 @@
 // The main loop of a run: choosing the input, reading, timestamp fixing,
 // join segments, draining and trailers.
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
+#include "medialib/unicode_io.h"
 
 namespace vexmora {
 
@@ -95,6 +97,14 @@ void TRun::Transcode() {
   WriteTrailers();
   PrintReport(true, -1);
   CloseCodecs();
+  // A damaged input can decode to nothing at all; an output of headers alone
+  // is no conversion.
+  const bool nothingWritten = std::all_of(T.Foutput_containers.begin(), T.Foutput_containers.end(),
+                                          [](const auto& output) { return output->packets_written == 0; });
+  if (!T.FBroken && nothingWritten) {
+    for (auto& output : T.Foutput_containers) output->remove_file = true;
+    throw FFmpegException("Nothing was converted: the input gave no frame that could be decoded");
+  }
   T.FFinished = !T.FBroken;
 }
 
@@ -242,10 +252,18 @@ void TRun::DrainDecoders() {
   }
 }
 
+// The index and the last buffered data reach the file here: a failure means
+// a broken output, however well the packets went.
 void TRun::WriteTrailers() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;
-    av_write_trailer(T.Foutput_files[static_cast<size_t>(i)]->ctx.get());
+    TOutputContainer& output = *T.Foutput_files[static_cast<size_t>(i)];
+    const int written = av_write_trailer(output.ctx.get());
+    if (written < 0) throw FFmpegException(WriteErrorText(written, "av_write_trailer()"));
+    if (!output.opened_file) continue;
+    const int closed = CloseOutputFile(output.ctx.get());
+    if (closed < 0)
+      throw FFmpegException(WriteErrorText(closed, "Closing output file #" + std::to_string(i)));
   }
 }
 

@@ -231,6 +231,12 @@ std::string OpenErrorText(int errorCode, const std::string& name) {
   return FillPlaceholder(pattern, name);
 }
 
+std::string WriteErrorText(int errorCode, const std::string& what) {
+  char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(errorCode, reason, sizeof(reason));
+  return what + ": Error while writing output (" + reason + ")";
+}
+
 std::string MediaTypeName(int mediaType) {
   switch (mediaType) {
     case AVMEDIA_TYPE_VIDEO: return "Video";

@@ -38,6 +38,9 @@ int64_t FrameDuration(AVRational rate);
 
 // The text shown when opening `name` failed with `errorCode`.
 std::string OpenErrorText(int errorCode, const std::string& name);
+// The text shown when writing the output failed in `what` with `errorCode`:
+// "what: Error while writing output (reason)".
+std::string WriteErrorText(int errorCode, const std::string& what);
 
 // "Video", "Audio", "Data", "Subtitle", "Attachment" or "Unknown".
 std::string MediaTypeName(int mediaType);

@@ -56,14 +56,17 @@ int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags) {
   return 0;
 }
 
-void CloseUnicodeIO(AVIOContext** io) {
-  if (*io == nullptr) return;
+// Returns the write error of the last flush, if any.
+int CloseUnicodeIO(AVIOContext** io) {
+  if (*io == nullptr) return 0;
   avio_flush(*io);
+  const int error = (*io)->error;
   auto* context = static_cast<TUnicodeContext*>((*io)->opaque);
   av_freep(&(*io)->buffer);
   avio_context_free(io);
   std::unique_ptr<TUnicodeContext> owned(context);
-  if (owned) UnicodeClose(*owned);
+  const int closed = owned ? UnicodeClose(*owned) : 0;
+  return error < 0 ? error : (closed < 0 ? AVERROR(EIO) : 0);
 }
 
 }  // namespace
@@ -154,11 +157,14 @@ int OpenOutputFile(AVFormatContext* context, const std::string& url) {
   return result;
 }
 
-void CloseOutputFile(AVFormatContext* context) {
-  if ((context->flags & AVFMT_FLAG_CUSTOM_IO) != 0)
-    CloseUnicodeIO(&context->pb);
-  else
-    avio_closep(&context->pb);
+int CloseOutputFile(AVFormatContext* context) {
+  if ((context->flags & AVFMT_FLAG_CUSTOM_IO) != 0) return CloseUnicodeIO(&context->pb);
+  if (context->pb == nullptr) return 0;
+  // Closing does not report a failed last write: the flush is checked first.
+  avio_flush(context->pb);
+  const int error = context->pb->error;
+  const int closed = avio_closep(&context->pb);
+  return error < 0 ? error : closed;
 }
 
 }  // namespace vexmora

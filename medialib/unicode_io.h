@@ -41,8 +41,9 @@ int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInp
 void CloseInputFile(AVFormatContext** context);
 
 // Opens the byte output of an output container (its `pb`) for `url`; close it
-// with `CloseOutputFile`. Returns 0 or a negative library error code.
+// with `CloseOutputFile`. Both return 0 or a negative library error code; the
+// close reports a write that failed when the last data was flushed.
 int OpenOutputFile(AVFormatContext* context, const std::string& url);
-void CloseOutputFile(AVFormatContext* context);
+int CloseOutputFile(AVFormatContext* context);
 
 }  // namespace vexmora

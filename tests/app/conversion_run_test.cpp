@@ -9,6 +9,7 @@
 
 #include "profiles/language_texts.h"
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/file_size_limit.h"
 #include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
@@ -158,6 +159,26 @@ TEST_F(ConversionRun, AFailedFileIsReportedAndLeavesAnOlderOutputAlone) {
   std::ifstream older(OutputFile("bad.avi"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
   EXPECT_EQ(Temporaries().size(), 2u);
+}
+
+// The disk fills up as the output is completed: the file is broken, however
+// well its packets went, and must not replace the older one.
+TEST_F(ConversionRun, AFailedTrailerIsReportedAndLeavesAnOlderOutputAlone) {
+  AddAll({MakeFlv("a.flv")});
+  std::ofstream(OutputFile("a.avi")) << "an older output";
+  ASSERT_TRUE(Core->Start());
+  {
+    // A short output stays in the library's write buffer until its trailer.
+    TFileSizeLimit disk(10000);
+    RunToEnd();
+  }
+
+  ASSERT_EQ(Observer->Ended.size(), 1u);
+  EXPECT_FALSE(Observer->Ended[0].Finished);
+  EXPECT_TRUE(Observer->Ended[0].Exception);
+  EXPECT_EQ(Observer->Ended[0].ExceptionMsg, "av_write_trailer(): Error while writing output (File too large)");
+  std::ifstream older(OutputFile("a.avi"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
 }
 
 // Outcome by outcome, whatever the timing: finished files are complete, the
