@@ -215,8 +215,27 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
   FSegment = fileIndex + 1;
 }
 
+// A damaged tag can claim a time hours away from the rest of its file. Formats
+// that do not declare jumps have no real ones: such a time is dropped, and the
+// packet takes the time its stream predicts, as one without a time would.
+void TRun::DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input) {
+  if ((input->iformat->flags & AVFMT_TS_DISCONT) != 0 || input->duration == AV_NOPTS_VALUE || input->duration <= 0)
+    return;
+  const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (time == AV_NOPTS_VALUE) return;
+  const int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+  const int64_t margin = static_cast<int64_t>(T.Fdts_delta_threshold * 1000000);
+  const int64_t microseconds = av_rescale_q(time, ist.st->time_base, AV_TIME_BASE_Q);
+  if (microseconds >= start - margin && microseconds <= start + input->duration + margin) return;
+  if (T.Fverbose >= 0)
+    TFFLogger::Instance().Log(&T, llVerbose, "Time %s of a packet of stream #%d.%d lies outside its file, ignored",
+                              DurationToText(microseconds).c_str(), ist.file_index, ist.index);
+  packet.dts = packet.pts = AV_NOPTS_VALUE;
+}
+
 void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
   const AVRational timeBase = ist.st->time_base;
+  DropImpossibleTimes(packet, ist, T.Finput_files[static_cast<size_t>(fileIndex)].get());
   int64_t& offset = T.Finput_files_ts_offset[static_cast<size_t>(fileIndex)];
   const int64_t shift = av_rescale_q(offset, AV_TIME_BASE_Q, timeBase);
   if (packet.dts != AV_NOPTS_VALUE) packet.dts += shift;

@@ -58,6 +58,7 @@ class TRun {
   void HandleEndOfInput(int fileIndex, bool& stop);
   void SwitchJoinSegment(int fileIndex, bool& stop);
   void FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex);
+  void DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input);
   void DrainDecoders();
   void WriteTrailers();
   void CloseCodecs();
