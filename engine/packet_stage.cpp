@@ -8,6 +8,7 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
+#include "medialib/media_utils.h"
 
 namespace vexmora {
 
@@ -233,8 +234,15 @@ void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame)
     deliver(frame);
     return;
   }
+  if (frame->width != ist.filter_width || frame->height != ist.filter_height || frame->format != ist.filter_format)
+    RebuildFilterGraph(ist, istIndex, *frame);
   frame->pts = ist.pts;
-  if (av_buffersrc_add_frame_flags(ist.input_video_filter, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return;
+  const int added = av_buffersrc_add_frame_flags(ist.input_video_filter, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+  if (added < 0) {
+    TFFLogger::Instance().Log(&T, llError, "The filter graph refused a picture of stream #%d.%d: %s", ist.file_index,
+                              ist.index, ErrorText(added).c_str());
+    return;
+  }
   while (av_buffersink_get_frame(ist.out_video_filter, FFiltered.get()) >= 0) {
     if (FFiltered->pts != AV_NOPTS_VALUE) ist.pts = FFiltered->pts;
     for (auto& ost : FOst)

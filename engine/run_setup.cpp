@@ -231,19 +231,20 @@ void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
     ost.padleft = T.Fframe_padleft;
     ost.padright = T.Fframe_padright;
   }
-  if ((ost.video_pad || ost.video_resample) && !T.FEnableFilter) {
-    ost.pict_tmp.reset(av_frame_alloc());
-    ost.pict_tmp->format = enc->pix_fmt;
-    ost.pict_tmp->width = enc->width;
-    ost.pict_tmp->height = enc->height;
-    if (av_frame_get_buffer(ost.pict_tmp.get(), 0) < 0)
-      throw FFmpegException(ost.video_resample ? "Cannot allocate temp picture, check pix fmt"
-                                               : "avpicture_alloc fail");
-  }
   ost.resample_height = in->height - ost.topBand - ost.bottomBand;
   ost.resample_width = in->width - ost.leftBand - ost.rightBand;
   ost.resample_pix_fmt = in->format;
-  if (ost.video_resample && !T.FEnableFilter) {
+  ost.original_height = in->height;
+  ost.original_width = in->width;
+  ist.decoding_needed = 1;
+  ost.encoding_needed = 1;
+  if (T.FEnableFilter) {
+    PrepareFilterGraph(ost, ist);
+    return;
+  }
+  if (ost.video_pad || ost.video_resample)
+    AllocateTempPicture(ost, ost.video_resample ? "Cannot allocate temp picture, check pix fmt" : "avpicture_alloc fail");
+  if (ost.video_resample) {
     int64_t flags = SWS_BICUBIC;
     av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
     T.Fsws_flags = static_cast<int>(flags);
@@ -252,16 +253,28 @@ void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
         enc->width - ost.padleft - ost.padright, enc->height - ost.padtop - ost.padbottom,
         enc->pix_fmt, T.Fsws_flags, nullptr, nullptr, nullptr));
     if (!ost.img_resample_ctx) throw FFmpegException("Cannot get resampling context");
-    ost.original_height = in->height;
-    ost.original_width = in->width;
     enc->bits_per_raw_sample = 0;
   }
-  ist.decoding_needed = 1;
-  ost.encoding_needed = 1;
-  T.FLastErrMsg.clear();
-  if (T.FEnableFilter && !BuildFilterGraph(ost, ist))
-    throw FFmpegException(T.FLastErrMsg.empty() ? "Error opening filters!"
-                                                : "Error opening filters: " + T.FLastErrMsg);
+}
+
+// The graph crops and scales to the output size without pads; the user's
+// filters may turn or resize the picture, so the encoder takes what the
+// graph delivers, with the pads around it.
+void TRun::PrepareFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
+  const AVCodecParameters* in = ist.st->codecpar;
+  AVCodecContext* enc = ost.enc;
+  ost.graph_width = enc->width - ost.padleft - ost.padright;
+  ost.graph_height = enc->height - ost.padtop - ost.padbottom;
+  TFramePtr geometry(av_frame_alloc());
+  if (!geometry) throw FFmpegException("Error opening filters!");
+  geometry->width = in->width;
+  geometry->height = in->height;
+  geometry->format = in->format;
+  geometry->sample_aspect_ratio = in->sample_aspect_ratio;
+  OpenFilterGraph(ost, ist, *geometry);
+  enc->width = av_buffersink_get_w(ist.out_video_filter) + ost.padleft + ost.padright;
+  enc->height = av_buffersink_get_h(ist.out_video_filter) + ost.padtop + ost.padbottom;
+  if (ost.video_pad) AllocateTempPicture(ost, "avpicture_alloc fail");
 }
 
 bool TRun::TwoPass(const TAVOutputStream& ost) {

@@ -34,8 +34,10 @@ struct TAVInputStream {
   int showed_multi_packet_warning = 0;
   int decoder_flushed = 0;
   float quality = 0;  // of the last decoded picture
+  TFilterGraphPtr filter_graph;
   AVFilterContext* out_video_filter = nullptr;
   AVFilterContext* input_video_filter = nullptr;
+  int filter_width = 0, filter_height = 0, filter_format = -1;  // what the graph takes
 };
 
 // An output stream as created by AddOutputFile, before and during the run.
@@ -84,6 +86,7 @@ struct TAVOutputStream {
   int original_topBand = 0, original_bottomBand = 0, original_leftBand = 0, original_rightBand = 0;
   int video_pad = 0;
   int padtop = 0, padbottom = 0, padleft = 0, padright = 0;
+  int graph_width = 0, graph_height = 0;  // the filter graph scales to this before the user's filters
 
   // audio
   int audio_resample = 0;

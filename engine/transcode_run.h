@@ -36,6 +36,7 @@ class TRun {
   void PrepareCopy(TAVOutputStream& ost, TAVInputStream& ist);
   void PrepareAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist);
   void PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist);
+  void PrepareFilterGraph(TAVOutputStream& ost, TAVInputStream& ist);
   static bool TwoPass(const TAVOutputStream& ost);
   std::string PassLogName(const TAVOutputStream& ost) const;
   void PrepareTwoPass(TAVOutputStream& ost);
@@ -49,8 +50,11 @@ class TRun {
   [[noreturn]] void FailWithDescriptions(const std::string& message);
   void DumpOutputs();
 
-  // Video filter graph (video_filter_graph.cpp).
-  bool BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist);
+  // Video filter graph (video_filter_graph.cpp), built for the size, pixel
+  // format and aspect of `geometry`.
+  bool BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry);
+  void OpenFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry);
+  void RebuildFilterGraph(TAVInputStream& ist, int istIndex, const AVFrame& picture);
 
   // Main loop (transcode_loop.cpp).
   bool ChooseInput(int& fileIndex, double& outputMin, double& outputMax);
@@ -91,6 +95,11 @@ class TRun {
   void EncodeAudioFrames(TAVOutputStream& ost, bool flush);
   void DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
   AVFrame* FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
+  AVFrame* ScaleAndPad(TAVOutputStream& ost, AVFrame* picture, bool fromGraph);
+  void AllocateTempPicture(TAVOutputStream& ost, const char* failure);
+  void RescaleCropBands(TAVOutputStream& ost, int width, int height);
+  // Logs the size change of a stream's pictures and returns the log line.
+  std::string SizeChangeText(const TAVInputStream& ist, const AVFrame& picture);
   void EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture);
   void WriteVideoStats(TAVOutputStream& ost, int frameSize);
 
@@ -113,7 +122,6 @@ class TRun {
   TFramePtr FFiltered;
   std::vector<uint8_t> FSubtitleBuffer;
   std::array<int, 52> FQpHistogram{};
-  std::vector<TFilterGraphPtr> FGraphs;  // one per filtered stream
 };
 
 }  // namespace vexmora

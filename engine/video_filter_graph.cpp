@@ -1,5 +1,7 @@
 // The video filter graph: buffer source, crop, scale, the user's filters and
-// a sink that delivers pictures in the encoder's pixel format.
+// a sink that delivers pictures in the encoder's pixel format. A picture size
+// change mid-stream gets a new graph that delivers the same size as before.
+#include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 
 namespace vexmora {
@@ -12,59 +14,54 @@ bool Link(AVFilterContext*& last, AVFilterContext* next) {
   return true;
 }
 
+bool AddFilter(AVFilterGraph* graph, AVFilterContext*& last, const char* name, const std::string& args) {
+  AVFilterContext* filter = nullptr;
+  return avfilter_graph_create_filter(&filter, avfilter_get_by_name(name), name, args.c_str(), nullptr, graph) >= 0 &&
+         Link(last, filter);
+}
+
+std::string Size(int width, int height) { return std::to_string(width) + ":" + std::to_string(height); }
+
 }  // namespace
 
-bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
-  FGraphs.emplace_back(avfilter_graph_alloc());
-  AVFilterGraph* graph = FGraphs.back().get();
+bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry) {
+  TFilterGraphPtr owned(avfilter_graph_alloc());
+  AVFilterGraph* graph = owned.get();
   if (graph == nullptr) return false;
-  const AVCodecParameters* in = ist.st->codecpar;
-  AVCodecContext* enc = ost.enc;
 
   const AVRational timeBase{1, AV_TIME_BASE};
-  const AVRational aspect = in->sample_aspect_ratio.num != 0 ? in->sample_aspect_ratio : AVRational{1, 1};
-  const std::string sourceArgs = "video_size=" + std::to_string(in->width) + "x" + std::to_string(in->height) +
-                                 ":pix_fmt=" + std::to_string(in->format) + ":time_base=" +
-                                 std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) +
+  const AVRational aspect =
+      geometry.sample_aspect_ratio.num != 0 ? geometry.sample_aspect_ratio : AVRational{1, 1};
+  const std::string sourceArgs = "video_size=" + std::to_string(geometry.width) + "x" +
+                                 std::to_string(geometry.height) + ":pix_fmt=" + std::to_string(geometry.format) +
+                                 ":time_base=" + std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) +
                                  ":pixel_aspect=" + std::to_string(aspect.num) + "/" + std::to_string(aspect.den);
   AVFilterContext* source = nullptr;
-  AVFilterContext* sink = nullptr;
-  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "src", sourceArgs.c_str(),
-                                   nullptr, graph) < 0)
+  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "src", sourceArgs.c_str(), nullptr,
+                                   graph) < 0)
     return false;
-  sink = avfilter_graph_alloc_filter(graph, avfilter_get_by_name("buffersink"), "out");
+  AVFilterContext* sink = avfilter_graph_alloc_filter(graph, avfilter_get_by_name("buffersink"), "out");
   if (sink == nullptr) return false;
-  const AVPixelFormat formats[] = {enc->pix_fmt, AV_PIX_FMT_NONE};
+  const AVPixelFormat formats[] = {ost.enc->pix_fmt, AV_PIX_FMT_NONE};
   if (av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0 ||
       avfilter_init_str(sink, nullptr) < 0)
     return false;
 
   int64_t swsFlags = T.Fsws_flags;
   av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &swsFlags);
-  const int innerWidth = enc->width - T.Fframe_padleft - T.Fframe_padright;
-  const int innerHeight = enc->height - T.Fframe_padtop - T.Fframe_padbottom;
+  // Crop takes width:height:x:y of the part that stays; the scaler brings it
+  // to the output size without pads, which are added after the graph.
+  const int croppedWidth = geometry.width - ost.leftBand - ost.rightBand;
+  const int croppedHeight = geometry.height - ost.topBand - ost.bottomBand;
   AVFilterContext* last = source;
-  if (ost.video_crop) {
-    const std::string args = std::to_string(innerWidth) + ":" + std::to_string(innerHeight) + ":" +
-                             std::to_string(ost.leftBand) + ":" + std::to_string(ost.topBand);
-    AVFilterContext* crop = nullptr;
-    if (avfilter_graph_create_filter(&crop, avfilter_get_by_name("crop"), "crop", args.c_str(), nullptr,
-                                     graph) < 0 ||
-        !Link(last, crop))
-      return false;
-  }
-  const bool sizeDiffers =
-      in->width + T.Fframe_padleft + T.Fframe_padright - ost.leftBand - ost.rightBand != enc->width ||
-      in->height + T.Fframe_padtop + T.Fframe_padbottom - ost.topBand - ost.bottomBand != enc->height;
-  if (sizeDiffers) {
-    const std::string args = std::to_string(innerWidth) + ":" + std::to_string(innerHeight) +
-                             ":sws_flags=" + std::to_string(swsFlags);
-    AVFilterContext* scale = nullptr;
-    if (avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"), "scale", args.c_str(), nullptr,
-                                     graph) < 0 ||
-        !Link(last, scale))
-      return false;
-  }
+  if (ost.video_crop &&
+      !AddFilter(graph, last, "crop",
+                 Size(croppedWidth, croppedHeight) + ":" + Size(ost.leftBand, ost.topBand)))
+    return false;
+  if ((croppedWidth != ost.graph_width || croppedHeight != ost.graph_height) &&
+      !AddFilter(graph, last, "scale",
+                 Size(ost.graph_width, ost.graph_height) + ":sws_flags=" + std::to_string(swsFlags)))
+    return false;
 
   TFilterInOutPtr outputs(avfilter_inout_alloc());
   TFilterInOutPtr inputs(avfilter_inout_alloc());
@@ -86,11 +83,34 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
   outputs.reset(openOutputs);
   if (parsed < 0 || avfilter_graph_config(graph, nullptr) < 0) return false;
 
-  enc->width = av_buffersink_get_w(sink);
-  enc->height = av_buffersink_get_h(sink);
+  ist.filter_graph = std::move(owned);
   ist.input_video_filter = source;
   ist.out_video_filter = sink;
+  ist.filter_width = geometry.width;
+  ist.filter_height = geometry.height;
+  ist.filter_format = geometry.format;
   return true;
+}
+
+void TRun::OpenFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry) {
+  T.FLastErrMsg.clear();
+  if (!BuildFilterGraph(ost, ist, geometry))
+    throw FFmpegException(T.FLastErrMsg.empty() ? "Error opening filters!"
+                                                : "Error opening filters: " + T.FLastErrMsg);
+}
+
+// The encoder is open: the new graph must deliver the size the first one did.
+void TRun::RebuildFilterGraph(TAVInputStream& ist, int istIndex, const AVFrame& picture) {
+  const std::string change = SizeChangeText(ist, picture);
+  for (auto& pointer : FOst) {
+    TAVOutputStream& ost = *pointer;
+    if (ost.source_index != istIndex || !ost.encoding_needed) continue;
+    RescaleCropBands(ost, picture.width, picture.height);
+    OpenFilterGraph(ost, ist, picture);
+    if (av_buffersink_get_w(ist.out_video_filter) + ost.padleft + ost.padright != ost.enc->width ||
+        av_buffersink_get_h(ist.out_video_filter) + ost.padtop + ost.padbottom != ost.enc->height)
+      throw FFmpegException(change);
+  }
 }
 
 }  // namespace vexmora

@@ -105,26 +105,49 @@ void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* pictur
   }
 }
 
-// The picture as the encoder wants it: cropped, scaled and padded.
+std::string TRun::SizeChangeText(const TAVInputStream& ist, const AVFrame& picture) {
+  const std::string message = "Input Stream #" + std::to_string(ist.file_index) + "." + std::to_string(ist.index) +
+                              " frame size changed to " + std::to_string(picture.width) + "x" +
+                              std::to_string(picture.height) + ", " +
+                              av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture.format));
+  TFFLogger::Instance().Log(&T, llQuiet, message);
+  return message;
+}
+
+// The crop bands keep their share of the picture when its size changes.
+void TRun::RescaleCropBands(TAVOutputStream& ost, int width, int height) {
+  if (ost.original_height <= 0 || ost.original_width <= 0) return;
+  ost.topBand = EvenDown(ost.original_topBand * height / ost.original_height);
+  ost.bottomBand = EvenDown(ost.original_bottomBand * height / ost.original_height);
+  ost.leftBand = EvenDown(ost.original_leftBand * width / ost.original_width);
+  ost.rightBand = EvenDown(ost.original_rightBand * width / ost.original_width);
+}
+
+void TRun::AllocateTempPicture(TAVOutputStream& ost, const char* failure) {
+  ost.pict_tmp.reset(av_frame_alloc());
+  if (!ost.pict_tmp) throw FFmpegException(failure);
+  ost.pict_tmp->format = ost.enc->pix_fmt;
+  ost.pict_tmp->width = ost.enc->width;
+  ost.pict_tmp->height = ost.enc->height;
+  if (av_frame_get_buffer(ost.pict_tmp.get(), 0) < 0) throw FFmpegException(failure);
+}
+
+// The picture as the encoder wants it: cropped, scaled and padded. With a
+// filter graph the graph crops and scales; the padding follows it here.
 AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture) {
-  if (T.FEnableFilter) return picture;  // the graph did all of it
+  if (T.FEnableFilter) return ost.video_pad ? ScaleAndPad(ost, picture, true) : picture;
   AVCodecContext* enc = ost.enc;
 
   const int height = picture->height - ost.topBand - ost.bottomBand;
   const int width = picture->width - ost.leftBand - ost.rightBand;
   if (height != ost.resample_height || width != ost.resample_width || picture->format != ost.resample_pix_fmt) {
-    const std::string message = "Input Stream #" + std::to_string(ist.file_index) + "." +
-                                std::to_string(ist.index) + " frame size changed to " +
-                                std::to_string(picture->width) + "x" + std::to_string(picture->height) +
-                                ", " + av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
-    TFFLogger::Instance().Log(&T, llQuiet, message);
-    if (!ost.video_resample) throw FFmpegException(message);
-    if (ost.original_height > 0 && ost.original_width > 0) {
-      ost.topBand = EvenDown(ost.original_topBand * picture->height / ost.original_height);
-      ost.bottomBand = EvenDown(ost.original_bottomBand * picture->height / ost.original_height);
-      ost.leftBand = EvenDown(ost.original_leftBand * picture->width / ost.original_width);
-      ost.rightBand = EvenDown(ost.original_rightBand * picture->width / ost.original_width);
+    SizeChangeText(ist, *picture);
+    // The output keeps its size: pictures of another size are scaled to it.
+    if (!ost.video_resample) {
+      ost.video_resample = 1;
+      if (!ost.pict_tmp) AllocateTempPicture(ost, "Cannot allocate temp picture, check pix fmt");
     }
+    RescaleCropBands(ost, picture->width, picture->height);
     ost.resample_height = picture->height - ost.topBand - ost.bottomBand;
     ost.resample_width = picture->width - ost.leftBand - ost.rightBand;
     ost.resample_pix_fmt = picture->format;
@@ -137,9 +160,6 @@ AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* 
     if (!ost.img_resample_ctx) throw FFmpegException("Cannot get resampling context");
   }
 
-  uint8_t* source[4];
-  int sourceLines[4];
-  OffsetPlanes(picture, ost.topBand, ost.leftBand, source, sourceLines);
   if (!ost.video_resample && !ost.video_pad) {
     if (!ost.video_crop) return picture;
     // A cropped view without copying the pixels.
@@ -156,14 +176,27 @@ AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* 
     }
     return FFiltered.get();
   }
+  return ScaleAndPad(ost, picture, false);
+}
 
+// Draws the picture into the temporary picture, inside the pad bands: a
+// decoded one without its crop bands and scaled when needed, one from the
+// filter graph as it is.
+AVFrame* TRun::ScaleAndPad(TAVOutputStream& ost, AVFrame* picture, bool fromGraph) {
+  const int top = fromGraph ? 0 : ost.topBand;
+  const int left = fromGraph ? 0 : ost.leftBand;
+  const int width = picture->width - (fromGraph ? 0 : ost.leftBand + ost.rightBand);
+  const int height = picture->height - (fromGraph ? 0 : ost.topBand + ost.bottomBand);
+  uint8_t* source[4];
+  int sourceLines[4];
+  OffsetPlanes(picture, top, left, source, sourceLines);
   AVFrame* target = ost.pict_tmp.get();
   if (av_frame_make_writable(target) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   if (ost.video_pad) FillPadColour(target, T.Fpadcolor);
   uint8_t* destination[4];
   int destinationLines[4];
   OffsetPlanes(target, ost.padtop, ost.padleft, destination, destinationLines);
-  if (ost.video_resample) {
+  if (!fromGraph && ost.video_resample) {
     sws_scale(ost.img_resample_ctx.get(), source, sourceLines, 0, ost.resample_height, destination,
               destinationLines);
   } else {

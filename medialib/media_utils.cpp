@@ -231,10 +231,14 @@ std::string OpenErrorText(int errorCode, const std::string& name) {
   return FillPlaceholder(pattern, name);
 }
 
-std::string WriteErrorText(int errorCode, const std::string& what) {
+std::string ErrorText(int errorCode) {
   char reason[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(errorCode, reason, sizeof(reason));
-  return what + ": Error while writing output (" + reason + ")";
+  return reason;
+}
+
+std::string WriteErrorText(int errorCode, const std::string& what) {
+  return what + ": Error while writing output (" + ErrorText(errorCode) + ")";
 }
 
 std::string MediaTypeName(int mediaType) {

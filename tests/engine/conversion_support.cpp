@@ -60,6 +60,7 @@ TMediaSummary Summarize(const std::string& fileName) {
     while (avcodec_receive_frame(decoder, frame) >= 0) {
       if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         ++summary.VideoFrames;
+        if (frame->width != summary.Width || frame->height != summary.Height) ++summary.OtherSizedPictures;
       } else {
         summary.AudioSamples += frame->nb_samples;
         if (frame->format == AV_SAMPLE_FMT_S16 || frame->format == AV_SAMPLE_FMT_S16P) {

@@ -26,6 +26,7 @@ struct TMediaSummary {
   double VideoStart = -1;        // first video packet, seconds
   double AudioStart = -1;        // first audio packet, seconds
   int VideoFrames = 0;           // decoded
+  int OtherSizedPictures = 0;    // decoded pictures not of the stream's size
   int64_t AudioSamples = 0;      // decoded
   bool MonotonicVideo = true;    // packet dts never go back
   int16_t PeakSample = 0;        // largest absolute decoded 16-bit sample
