@@ -54,6 +54,27 @@ void TProgramFiles::Configure(TAppCore& core) const {
     core.SetProfileSelection(FSettings.profile1, FSettings.profile2);
 }
 
+void TProgramFiles::SaveRunMode(int32_t runMode, bool showRunMode) {
+  FSettings.RunMode = runMode;
+  FSettings.ShowRunMode = showRunMode;
+  WriteSettingInteger(SettingsFile(), settings_key::RunMode, runMode);
+  WriteSettingBool(SettingsFile(), settings_key::ShowRunMode, showRunMode);
+}
+
+void TProgramFiles::TakeOptions(const TProgramSettings& chosen, TAppCore& core) {
+  const int32_t profile1 = FSettings.profile1;
+  const int32_t profile2 = FSettings.profile2;
+  const int32_t runMode = FSettings.RunMode;
+  FSettings = chosen;
+  FSettings.profile1 = profile1;
+  FSettings.profile2 = profile2;
+  FSettings.RunMode = runMode;
+  core.SetOutputFolder(FSettings.VideoOPP);
+  core.SetThreadCount(FSettings.ThreadCount);
+  core.SetThreadPriority(FSettings.ThreadPriority);
+  core.SetAfterConverterDone(FSettings.AfterDone);
+}
+
 void TProgramFiles::SaveOutputFolder(const std::string& folder) {
   FSettings.VideoOPP = folder;
   WriteSettingString(SettingsFile(), settings_key::VideoOPP, folder);

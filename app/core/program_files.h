@@ -56,6 +56,12 @@ class TProgramFiles {
   // Written to the settings file at once.
   void SaveOutputFolder(const std::string& folder);                // VideoOPP
   void SaveProfileSelection(int32_t group, int32_t profile);       // profile1, profile2
+  void SaveRunMode(int32_t runMode, bool showRunMode);             // RunMode, ShowRunMode
+
+  // The values the options window left (it wrote its keys itself), kept for
+  // the rest of the run; the core takes the output folder, thread count and
+  // priority and the after-conversion action.
+  void TakeOptions(const TProgramSettings& chosen, TAppCore& core);
 
  private:
   std::string FFolder;

@@ -37,16 +37,12 @@ QStringList CommandLinePaths(const QStringList& arguments) {
 }
 
 // Asks for the run mode and stores the answer at once.
-int AskRunMode(const TProgramSettings& settings, const std::string& settingsFile) {
-  RunModeDialog dialog(settings.RunMode);
-  int runMode = settings.RunMode;
-  QObject::connect(&dialog, &RunModeDialog::choiceMade, [&](int mode, bool showNextTime) {
-    runMode = mode;
-    WriteSettingInteger(settingsFile, settings_key::RunMode, mode);
-    WriteSettingBool(settingsFile, settings_key::ShowRunMode, showNextTime);
-  });
+int AskRunMode(TProgramFiles& files) {
+  RunModeDialog dialog(files.Settings().RunMode);
+  QObject::connect(&dialog, &RunModeDialog::choiceMade,
+                   [&files](int mode, bool showNextTime) { files.SaveRunMode(mode, showNextTime); });
   dialog.exec();
-  return runMode;
+  return files.Settings().RunMode;
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ int RunGuiProgram(int argc, char** argv) {
 
   if (files.Settings().ShowRunMode) {
     splash.reset();
-    window.SetRunMode(AskRunMode(files.Settings(), files.SettingsFile()));
+    window.SetRunMode(AskRunMode(files));
   }
   window.show();
   const QStringList paths = CommandLinePaths(QApplication::arguments());

@@ -14,11 +14,9 @@ namespace vexmora {
 namespace {
 
 // The after-conversion items as the menu shows them.
-constexpr std::array<const char*, 6> AfterDoneCaptions{"No Action", "Open Output Folder", "Exit",
-                                                       "Shut Down", "Hibernate",          "Stand By"};
-constexpr std::array<const char*, 6> AfterDoneNames{"menuAfterNoAction", "menuAfterOpenFolder",
-                                                    "menuAfterExit",     "menuAfterShutDown",
-                                                    "menuAfterHibernate", "menuAfterStandBy"};
+constexpr std::array<const char*, 6> AfterDoneNames{"menuACDNoAction", "menuACDOpenOutputFolder",
+                                                    "menuACDExit",     "menuACDShutDown",
+                                                    "menuACDHibernate", "menuACDStandBy"};
 
 }  // namespace
 
@@ -184,8 +182,10 @@ void MainActions::UpdateLanguage() {
   options->setText(ToQString(LanguageTexts().Options.Title));
   options->setToolTip(ToQString(hints.OptionsHint));
   about->setText(ToQString(main.Menu_Help_About));
-  for (std::size_t mode = 0; mode < afterDone.size(); ++mode)
-    afterDone[mode]->setText(QString::fromLatin1(AfterDoneCaptions[mode]));
+  const TOptionsTexts& optionTexts = LanguageTexts().Options;
+  const std::array<const std::string*, 6> afterDoneTexts{&optionTexts.NoAction, &optionTexts.OpenFolder, &optionTexts.Exit,
+                                                          &optionTexts.Shutdown, &optionTexts.Hibernate, &optionTexts.Standby};
+  for (std::size_t mode = 0; mode < afterDone.size(); ++mode) afterDone[mode]->setText(ToQString(*afterDoneTexts[mode]));
   if (m_fileMenu != nullptr) {
     m_fileMenu->setTitle(ToQString(main.Menu_File));
     m_editMenu->setTitle(ToQString(main.Menu_Edit));

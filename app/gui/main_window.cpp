@@ -20,6 +20,7 @@
 #include "app/gui/core_events.h"
 #include "app/gui/desktop_actions.h"
 #include "app/gui/desktop_notifier.h"
+#include "app/gui/editor_commands.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/list_panel.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_desktop = new DesktopActions(*this, *m_power, this);
   m_core.SetAfterConversionActions(m_desktop);
   m_outputFolder = new OutputFolderControl(*this);
+  m_editors = new EditorCommands(*this);
   m_actions->SetAfterConverterDone(m_core.AfterConversionDoneMode());
   ConnectCommands();
   setAcceptDrops(true);
@@ -93,6 +95,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildLayout() {
   m_actions->FillMenuBar(menuBar());
+  menuBar()->installEventFilter(this);
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("pnlMain"));
   m_title = new TitlePanel(*m_actions, central);
@@ -177,6 +180,8 @@ void MainWindow::UpdateCommands() {
 }
 
 void MainWindow::UpdateLanguage() {
+  // A language file without the File menu's text leaves the window as designed.
+  if (LanguageTexts().Main.Menu_File.empty()) return;
   m_actions->UpdateLanguage();
   m_profile->UpdateLanguage();
   m_list->UpdateLanguage();
@@ -228,6 +233,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The batch shows its own window; let the drop finish first.
   QMetaObject::invokeMethod(this, [this, paths] { m_adding->AddDropped(paths); }, Qt::QueuedConnection);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A press on the menu bar ends a rename as one on the window does.
+  if (watched == menuBar() && event->type() == QEvent::MouseButtonPress && m_editing != nullptr)
+    m_editing->HideRenameEditor();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

@@ -29,6 +29,7 @@ class RunCommands;
 class OutputFolderControl;
 class DesktopActions;
 class PowerActions;
+class EditorCommands;
 
 // What the window is made from: the core it shows, and the program's files
 // (started: settings read, profiles loaded) where choices are stored.
@@ -62,6 +63,7 @@ class MainWindow : public QMainWindow {
   TProfileLists& ProfileLists() { return m_profileLists; }
   DesktopActions& Desktop() { return *m_desktop; }
   OutputFolderControl& OutputFolder() { return *m_outputFolder; }
+  EditorCommands& Editors() { return *m_editors; }
 
   // Standard (1) or wizard (2) layout, applied when the window is shown.
   void SetRunMode(int runMode);
@@ -81,6 +83,7 @@ class MainWindow : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildLayout();
@@ -109,6 +112,7 @@ class MainWindow : public QMainWindow {
   OutputFolderControl* m_outputFolder = nullptr;
   PowerActions* m_power = nullptr;
   DesktopActions* m_desktop = nullptr;
+  EditorCommands* m_editors = nullptr;
 };
 
 }  // namespace vexmora

@@ -1,25 +1,4 @@
 #pragma once
 
-// The program's message boxes. Every box the windows show goes through here,
-// so that tests can record them instead of waiting for a click.
-
-#include <QString>
-#include <functional>
-
-class QWidget;
-
-namespace vexmora {
-
-enum class TMessageKind { Information, Warning, Error };
-
-// A modal box with one OK button; returns when it is closed.
-void ShowMessage(QWidget* parent, TMessageKind kind, const QString& caption, const QString& text);
-
-// While set, boxes are handed to the recorder and not shown.
-using TMessageRecorder = std::function<void(TMessageKind kind, const QString& caption, const QString& text)>;
-void SetMessageRecorder(TMessageRecorder recorder);
-
-// The program's title, the caption of most boxes.
-QString ProgramTitle();
-
-}  // namespace vexmora
+// The message boxes are shared with the editors.
+#include "profiles/ui/message_box.h"

@@ -16,12 +16,9 @@
 #include "app/gui/profile_panel.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
+#include "profiles/program_options.h"
 
 namespace vexmora {
-
-bool IsOpticalFileSystem(const std::string& fileSystemType) {
-  return fileSystemType == "iso9660" || fileSystemType == "udf";
-}
 
 OutputFolderControl::OutputFolderControl(MainWindow& window) : QObject(&window), m_main(window) {
   ChooseFolder = [](QWidget* parent, const QString& title, const QString& start) {

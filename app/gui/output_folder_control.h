@@ -13,9 +13,6 @@ namespace vexmora {
 
 class MainWindow;
 
-// True for the file systems of CDs and DVDs.
-bool IsOpticalFileSystem(const std::string& fileSystemType);
-
 class OutputFolderControl : public QObject {
   Q_OBJECT
 

@@ -1,4 +1,5 @@
 // Renaming and moving rows in the window.
+#include <QMenuBar>
 #include <QTableView>
 #include <QTest>
 #include <fstream>
@@ -78,6 +79,19 @@ TEST_F(ListEditingWindowTest, LosingTheFocusCommitsTheRename) {
   QTest::keyClicks(&Editor(), "renamed");
   Window->Editing().HideRenameEditor();
   EXPECT_EQ(Cell(2, Column::OutputFile), "renamed.avi");
+}
+
+TEST_F(ListEditingWindowTest, PressingTheMenuBarCommitsAndHidesTheRename) {
+  Window->Editing().SelectRow(1);
+  Window->Actions().rename->trigger();
+  ASSERT_TRUE(Editor().isVisible());
+  Editor().selectAll();
+  QTest::keyClicks(&Editor(), "from_menu");
+  QTest::mousePress(Window->menuBar(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  EXPECT_FALSE(Editor().isVisible());
+  EXPECT_FALSE(Editor().IsOpen());
+  EXPECT_EQ(Cell(1, Column::OutputFile), "from_menu.avi");
+  QTest::mouseRelease(Window->menuBar(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
 }
 
 TEST_F(ListEditingWindowTest, MovingARowKeepsItsRenamedOutputAndItsSelection) {

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QTimer>
 #include <QUrl>
+#include <QMenuBar>
 #include <filesystem>
+#include <fstream>
 
 #include "app/gui/add_progress_window.h"
 #include "app/gui/conversion_list_model.h"
@@ -152,6 +154,45 @@ TEST_F(MainWindowTest, CloseIsRefusedDuringARunAndTheProfileSelectionIsStored) {
   Window->Actions().stopAll->trigger();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_TRUE(Window->close());
+}
+
+// Writes a language file whose texts differ from the built-in ones and makes
+// it the program's table; the defaults come back at the end of the test.
+class ChangedLanguage {
+ public:
+  ChangedLanguage(const std::string& fileName, const std::string& fileMenu) {
+    std::ofstream(fileName) << "[Main]\nMenu_File=" << fileMenu << "\nMenu_File_AddFiles=&Dateien...\n"
+                               "Profile=Profil:\nListTitle0=Eingabe\n[Options]\nNoAction=Nichts\n";
+    LanguageTexts() = LoadLanguageTexts(fileName);
+  }
+  ~ChangedLanguage() { LanguageTexts() = TLanguageTexts{}; }
+};
+
+TEST_F(MainWindowTest, ShowingTheWindowAgainAppliesAChangedLanguageFile) {
+  OpenWindow();
+  ASSERT_EQ(Window->Actions().addFiles->text().toStdString(), TMainTexts{}.Menu_File_AddFiles);
+  const ChangedLanguage language(Folder.File("changed.lang"), "&Datei");
+  // Nothing changes while the window stays on screen.
+  EXPECT_EQ(Window->Actions().addFiles->text().toStdString(), TMainTexts{}.Menu_File_AddFiles);
+  Window->hide();
+  Window->show();
+  EXPECT_EQ(Window->Actions().addFiles->text(), "&Dateien...");
+  EXPECT_EQ(Window->menuBar()->actions().front()->text(), "&Datei");
+  EXPECT_EQ(Window->Profile().lblProfile->text(), "Profil:");
+  EXPECT_EQ(Window->Actions().afterDone[0]->text(), "Nichts");
+  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  EXPECT_EQ(model->headerData(Column::InputFile, Qt::Horizontal).toString(), "Eingabe");
+  // Texts the file leaves out keep their defaults.
+  EXPECT_EQ(Window->Actions().edit->text().toStdString(), TMainTexts{}.Menu_Edit_Edit);
+}
+
+TEST_F(MainWindowTest, ALanguageFileWithoutTheFileMenuTextLeavesTheWindowAsItWas) {
+  OpenWindow();
+  const ChangedLanguage language(Folder.File("empty_menu.lang"), "");
+  Window->hide();
+  Window->show();
+  EXPECT_EQ(Window->Actions().addFiles->text().toStdString(), TMainTexts{}.Menu_File_AddFiles);
+  EXPECT_EQ(Window->Profile().lblProfile->text().toStdString(), TMainTexts{}.Profile);
 }
 
 }  // namespace

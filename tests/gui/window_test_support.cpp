@@ -105,16 +105,22 @@ bool MainWindowTest::WaitForRunEnd(int timeoutMs) {
 }
 
 void MainWindowTest::CloseNextModal(std::function<void(QWidget* modal)> inspect) {
+  OnNextModal([inspect](QWidget* modal) {
+    if (inspect) inspect(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->accept();
+    else modal->close();
+  });
+}
+
+void MainWindowTest::OnNextModal(std::function<void(QWidget* modal)> act) {
   auto* timer = new QTimer(Window.get());
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, inspect] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     timer->stop();
     timer->deleteLater();
-    if (inspect) inspect(modal);
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->accept();
-    else modal->close();
+    act(modal);
   });
   timer->start();
 }

@@ -60,6 +60,8 @@ class MainWindowTest : public ::testing::Test {
   // Closes the next modal window that opens (a message box or a list window) and
   // reports its object name.
   void CloseNextModal(std::function<void(QWidget* modal)> inspect = {});
+  // Runs `act` on the next modal window that opens; `act` closes it.
+  void OnNextModal(std::function<void(QWidget* modal)> act);
   std::vector<QString> MessageTexts() const;
 
   TTempDir Folder;

@@ -1,4 +1,4 @@
-#include "app/gui/message_box.h"
+#include "profiles/ui/message_box.h"
 
 #include <QMessageBox>
 
@@ -9,6 +9,11 @@ namespace {
 TMessageRecorder& Recorder() {
   static TMessageRecorder recorder;
   return recorder;
+}
+
+TQuestionAnswerer& Answerer() {
+  static TQuestionAnswerer answerer;
+  return answerer;
 }
 
 QMessageBox::Icon IconOf(TMessageKind kind) {
@@ -33,6 +38,15 @@ void ShowMessage(QWidget* parent, TMessageKind kind, const QString& caption, con
 }
 
 void SetMessageRecorder(TMessageRecorder recorder) { Recorder() = std::move(recorder); }
+
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text) {
+  if (Answerer()) return Answerer()(caption, text);
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionAnswerer(TQuestionAnswerer answerer) { Answerer() = std::move(answerer); }
 
 QString ProgramTitle() { return QStringLiteral("Vexmora"); }
 

@@ -1,0 +1,101 @@
+#include "profiles/ui/options_window.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "profiles/language_texts.h"
+#include "profiles/program_options.h"
+#include "profiles/ui/folder_field.h"
+#include "profiles/ui/message_box.h"
+#include "profiles/ui/options_pages.h"
+#include "profiles/ui/qt_text.h"
+
+namespace vexmora {
+
+OptionsWindow::OptionsWindow(const TProgramSettings& current, int32_t processorCount, std::string settingsFile,
+                             QWidget* parent)
+    : QDialog(parent), m_settings(current), m_settingsFile(std::move(settingsFile)) {
+  setObjectName(QStringLiteral("frmMainSet"));
+  pages = new QTabWidget(this);
+  pages->setObjectName(QStringLiteral("pgcOptions"));
+  cpu = new CpuPage(processorCount, pages);
+  general = new GeneralPage(pages);
+  pages->addTab(cpu, QStringLiteral("CPU"));
+  pages->addTab(general, QString());
+  btnOK = new QPushButton(this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages);
+  layout->addLayout(buttons);
+
+  UpdateLanguage();
+  cpu->Load(m_settings);
+  general->Load(m_settings);
+  pages->setCurrentWidget(cpu);
+  connect(btnOK, &QPushButton::clicked, this, &OptionsWindow::Ok);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(general->edSnapshot, &FolderField::folderChosen, this, &OptionsWindow::TakeSnapshotFolder);
+}
+
+void OptionsWindow::ShowGeneralPage() { pages->setCurrentWidget(general); }
+
+void OptionsWindow::UpdateLanguage() {
+  const TOptionsTexts& texts = LanguageTexts().Options;
+  setWindowTitle(ToQString(texts.Title));
+  pages->setTabText(pages->indexOf(general), ToQString(texts.General));
+  btnOK->setText(ToQString(texts.OK));
+  btnCancel->setText(ToQString(texts.Cancel));
+  cpu->UpdateLanguage();
+  general->UpdateLanguage();
+}
+
+void OptionsWindow::showEvent(QShowEvent* event) {
+  UpdateLanguage();
+  QDialog::showEvent(event);
+}
+
+void OptionsWindow::Ok() {
+  cpu->Store(m_settings);
+  general->Store(m_settings);
+  m_okPressed = true;
+  WriteOptionsKeys(m_settingsFile, m_settings);
+  accept();
+}
+
+void OptionsWindow::TakeSnapshotFolder(const QString& folder) {
+  m_settings.ImgOPP = folder.toStdString();
+  WriteSettingString(m_settingsFile, settings_key::ImgOPP, m_settings.ImgOPP);
+}
+
+void OptionsWindow::done(int result) {
+  const TDialogTexts& texts = LanguageTexts().Dialog;
+  switch (ApplyOptionsFolders(m_settingsFile, general->edOutPath->Folder().toStdString(),
+                              general->edSnapshot->Folder().toStdString(), m_settings)) {
+    case TOptionsFolderProblem::OutputFolder:
+      ShowMessage(this, TMessageKind::Error, ToQString(texts.CaptionError), ToQString(texts.InvalidDir));
+      ShowGeneralPage();
+      general->edOutPath->setFocus();
+      return;
+    case TOptionsFolderProblem::SnapshotFolder:
+      ShowMessage(this, TMessageKind::Error, ToQString(texts.CaptionError), ToQString(texts.InvalidSnapshotDir));
+      ShowGeneralPage();
+      general->edSnapshot->setFocus();
+      return;
+    case TOptionsFolderProblem::None:
+      break;
+  }
+  QDialog::done(result);
+}
+
+}  // namespace vexmora
