@@ -2,18 +2,28 @@
 
 #include "app/core/app_core.h"
 #include "app/core/program_files.h"
+#include "app/gui/artwork.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
+#include "app/gui/output_folder_control.h"
 #include "app/gui/profile_panel.h"
+#include "app/gui/run_mode_dialog.h"
+#include "profiles/language_texts.h"
+#include "profiles/ui/message_box.h"
+#include "profiles/ui/option_editor.h"
 #include "profiles/ui/options_window.h"
 #include "profiles/ui/qt_text.h"
 
 namespace vexmora {
 
-EditorCommands::EditorCommands(MainWindow& window) : QObject(&window), m_main(window) {
+EditorCommands::EditorCommands(MainWindow& window) : QObject(&window), m_main(window), m_core(window.Core()) {
   connect(window.Actions().options, &QAction::triggered, this, [this] { OpenOptions(); });
+  connect(&window.Editing(), &ListCommands::editRequested, this, &EditorCommands::Edit);
+  window.Core().ConfirmNewEntry = [this](TOutFileSet& entry, TCustomAVProbe&, int) { return ConfirmNewEntry(entry); };
 }
+
+EditorCommands::~EditorCommands() { m_core.ConfirmNewEntry = nullptr; }
 
 void EditorCommands::OpenOptions(bool generalPage) {
   m_main.Editing().HideRenameEditor();
@@ -27,6 +37,51 @@ void EditorCommands::OpenOptions(bool generalPage) {
   files.TakeOptions(options.Settings(), core);
   m_main.Actions().SetAfterConverterDone(core.AfterConversionDoneMode());
   m_main.Profile().ShowOutputFolder(ToQString(core.OutputFolder()));
+}
+
+OptionEditor& EditorCommands::Editor() {
+  if (m_editor == nullptr) {
+    m_editor = new OptionEditor(m_main.Files().Profiles().Table(), &artwork::FormatIcon, &m_main);
+    connect(m_editor, &OptionEditor::outputFolderChosen, this,
+            [this](const QString& folder) { m_main.OutputFolder().Choose(folder); });
+  }
+  return *m_editor;
+}
+
+bool EditorCommands::EditEntry(const TOutFileSet& entry) {
+  if (!m_probe.LoadFile(entry.FileName)) return false;
+  OptionEditor& editor = Editor();
+  editor.SetRunMode(m_main.RunMode());
+  editor.SetProfileLists(m_main.ProfileLists());
+  editor.SetOutputFolder(ToQString(m_main.Core().OutputFolder()));
+  editor.SetAVProbe(&m_probe);
+  editor.InitOptions(entry);
+  const bool finished = editor.exec() == QDialog::Accepted;
+  editor.SetAVProbe(nullptr);
+  m_probe.CloseFile();
+  return finished;
+}
+
+void EditorCommands::Edit(int row) {
+  TAppCore& core = m_main.Core();
+  if (row < 0 || row >= core.FileRowCount() || core.Busy()) return;
+  if (!EditEntry(core.Entry(row))) return;
+  const TEditResult result = core.ApplyEntry(row, Editor().Entry());
+  if (!result.Done && !result.Reason.empty())
+    ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
+                ToQString(result.Reason));
+  m_main.Editing().SelectRow(row);
+  m_main.Editing().ShowProfileOf(row);
+  m_main.UpdateCommands();
+}
+
+bool EditorCommands::ConfirmNewEntry(TOutFileSet& entry) {
+  if (m_main.RunMode() != WizardMode) return true;
+  if (!EditEntry(entry)) return false;
+  const std::string outputName = entry.OutputFileName;
+  entry = Editor().Entry();
+  entry.OutputFileName = outputName;
+  return true;
 }
 
 }  // namespace vexmora

@@ -1,26 +1,46 @@
 #pragma once
 
 // The main window's way into the editors: the options window from the
-// Options command, taking its values when it closes.
+// Options command, taking its values when it closes; the option editor for
+// the Edit command and, in wizard mode, for every added file.
 
 #include <QObject>
+#include <memory>
+
+#include "probe/av_probe.h"
 
 namespace vexmora {
 
 class MainWindow;
+class OptionEditor;
+class TAppCore;
+struct TOutFileSet;
 
 class EditorCommands : public QObject {
   Q_OBJECT
 
  public:
   explicit EditorCommands(MainWindow& window);
+  ~EditorCommands() override;
 
   // Opens the options window, on its General page for the folder checks;
   // afterwards the window and the core work with what it left.
   void OpenOptions(bool generalPage = false);
+  // Edits row `row` in the option editor; a confirmed edit makes its task again.
+  void Edit(int row);
+  // The one option editor, made on first use.
+  OptionEditor& Editor();
 
  private:
+  // Wizard mode: the editor for a file being added; false discards it.
+  bool ConfirmNewEntry(TOutFileSet& entry);
+  // Shows the editor over `entry` (its file in the editor's probe); true when finished.
+  bool EditEntry(const TOutFileSet& entry);
+
   MainWindow& m_main;
+  TAppCore& m_core;  // outlives the window
+  OptionEditor* m_editor = nullptr;
+  TAVProbe m_probe;
 };
 
 }  // namespace vexmora

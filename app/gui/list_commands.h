@@ -28,6 +28,8 @@ class ListCommands : public QObject {
   int CurrentRow() const;
   void SelectRow(int row);
 
+  // The profile boxes show the row's profile (the rows keep theirs).
+  void ShowProfileOf(int row);
   // Hides the rename editor; what it holds is committed as on losing the focus.
   void HideRenameEditor();
   RenameEditor& Renamer() { return *m_renamer; }
@@ -41,7 +43,6 @@ class ListCommands : public QObject {
   void OnSelectionChanged();
   void OnGroupChosen(int index);
   void OnProfileChosen(int index);
-  void ShowProfileOf(int row);
   void Remove();
   void Clear();
   void Edit();

@@ -13,6 +13,7 @@
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
 #include "profiles/profile_lists.h"
+#include "profiles/ui/profile_boxes.h"
 
 namespace vexmora {
 
@@ -60,20 +61,11 @@ ProfilePanel::ProfilePanel(QWidget* parent) : QWidget(parent) {
 }
 
 void ProfilePanel::ShowLists(const TProfileLists& lists) {
-  const QSignalBlocker blocker(cbxProfile1);
-  cbxProfile1->clear();
-  for (const TProfileGroupItem& group : lists.Groups())
-    cbxProfile1->addItem(artwork::FormatIcon(group.ImageIndex), ToQString(group.Caption));
-  cbxProfile1->setCurrentIndex(lists.GroupIndex());
-  ShowProfiles(lists);
+  ShowProfileLists(*cbxProfile1, *cbxProfile2, lists, &artwork::FormatIcon);
 }
 
 void ProfilePanel::ShowProfiles(const TProfileLists& lists) {
-  const QSignalBlocker blocker(cbxProfile2);
-  cbxProfile2->clear();
-  for (const TProfileItem& profile : lists.Profiles())
-    cbxProfile2->addItem(artwork::FormatIcon(profile.ImageIndex), ToQString(profile.Title));
-  cbxProfile2->setCurrentIndex(lists.ProfileIndex());
+  vexmora::ShowProfiles(*cbxProfile2, lists, &artwork::FormatIcon);
 }
 
 void ProfilePanel::ShowOutputFolder(const QString& folder) {
