@@ -18,15 +18,13 @@ TCustomFFmpeg::TCustomFFmpeg() = default;
 
 TCustomFFmpeg::~TCustomFFmpeg() {
   Stop(true);
-  if (FThread.joinable()) FThread.join();
-  if (FTerminateThread.joinable()) FTerminateThread.join();
+  JoinThreads();
   CleanupTask();
 }
 
 void TCustomFFmpeg::ResetTask() {
   if (!TFFmpegLoader::Instance().Loaded(ConverterLibraries)) return;
-  if (FThread.joinable()) FThread.join();
-  if (FTerminateThread.joinable()) FTerminateThread.join();
+  JoinThreads();
   CleanupTask();
   RestoreDefaults();
   FConverting = false;

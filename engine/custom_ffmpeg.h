@@ -207,6 +207,10 @@ class TCustomFFmpeg : public TTaskSettings {
 
   void RunBody();
   void EndTask();
+  bool CalledForWorker();
+  void WaitServingCalls(const std::function<bool()>& done);
+  // Waits for the worker and a terminate delivery to end, then joins them.
+  void JoinThreads();
   void CloseInputs();
   void CloseOutputs();
   bool FailInput(const std::string& message);
@@ -242,6 +246,8 @@ class TCustomFFmpeg : public TTaskSettings {
   std::condition_variable FStateChanged;
   bool FPaused = false;
   bool FWorkerRunning = false;
+  std::thread::id FWorkerId;
+  bool FTerminateDelivering = false;
   std::thread FTerminateThread;
 };
 

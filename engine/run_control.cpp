@@ -61,6 +61,10 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
     FWorkerRunning = true;
   }
   FThread = std::thread([this, APriority] {
+    {
+      std::lock_guard<std::mutex> guard(FStateLock);
+      FWorkerId = std::this_thread::get_id();
+    }
     ApplyPriority(APriority);
     RunBody();
     std::lock_guard<std::mutex> guard(FStateLock);
@@ -108,6 +112,38 @@ void TCustomFFmpeg::Resume() {
   FStateChanged.notify_all();
 }
 
+// Handlers run on the worker, or in the main thread while the worker waits
+// for them: such a caller cannot wait for the worker, it would wait for itself.
+bool TCustomFFmpeg::CalledForWorker() {
+  std::lock_guard<std::mutex> guard(FStateLock);
+  if (!FWorkerRunning) return false;
+  return std::this_thread::get_id() == FWorkerId || TMainThreadDispatcher::Instance().RunningCallOf(FWorkerId);
+}
+
+// The thread waited for may need the main thread for a synchronous call before
+// it can end, so the main thread keeps serving them while it waits.
+void TCustomFFmpeg::WaitServingCalls(const std::function<bool()>& done) {
+  if (TMainThreadDispatcher::Instance().IsMainThread()) {
+    PumpMessagesUntil(
+        [&] {
+          std::lock_guard<std::mutex> guard(FStateLock);
+          return done();
+        },
+        WaitForever, std::chrono::milliseconds(20));
+    return;
+  }
+  std::unique_lock<std::mutex> guard(FStateLock);
+  FStateChanged.wait(guard, done);
+}
+
+void TCustomFFmpeg::JoinThreads() {
+  if (CalledForWorker()) return;
+  WaitServingCalls([this] { return !FWorkerRunning && !FTerminateDelivering; });
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+  if (FTerminateThread.joinable() && FTerminateThread.get_id() != std::this_thread::get_id())
+    FTerminateThread.join();
+}
+
 void TCustomFFmpeg::Stop(bool AWaitFor) {
   FBroken = true;
   {
@@ -116,19 +152,9 @@ void TCustomFFmpeg::Stop(bool AWaitFor) {
     FPaused = false;
     FStateChanged.notify_all();
   }
-  if (!AWaitFor) return;
-  auto& dispatcher = TMainThreadDispatcher::Instance();
-  auto workerDone = [this] {
-    std::lock_guard<std::mutex> guard(FStateLock);
-    return !FWorkerRunning;
-  };
-  if (dispatcher.IsMainThread()) {
-    dispatcher.WaitUntil(workerDone, std::chrono::milliseconds(20));
-  } else {
-    std::unique_lock<std::mutex> guard(FStateLock);
-    FStateChanged.wait(guard, [this] { return !FWorkerRunning; });
-  }
-  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+  if (!AWaitFor || CalledForWorker()) return;
+  WaitServingCalls([this] { return !FWorkerRunning; });
+  if (FThread.joinable()) FThread.join();
 }
 
 void TCustomFFmpeg::Cancel(bool AWaitFor) {
@@ -137,14 +163,20 @@ void TCustomFFmpeg::Cancel(bool AWaitFor) {
     return;
   }
   if (FTerminated) return;
-  if (FTerminateThread.joinable()) return;  // already being delivered
-  FTerminateThread = std::thread([this] { EndTask(); });
-  if (AWaitFor) {
-    auto& dispatcher = TMainThreadDispatcher::Instance();
-    if (dispatcher.IsMainThread())
-      dispatcher.WaitUntil([this] { return FTerminated.load(); }, std::chrono::milliseconds(20));
-    FTerminateThread.join();
+  {
+    std::lock_guard<std::mutex> guard(FStateLock);
+    if (FTerminateDelivering || FTerminateThread.joinable()) return;  // already being delivered
+    FTerminateDelivering = true;
   }
+  FTerminateThread = std::thread([this] {
+    EndTask();
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FTerminateDelivering = false;
+    FStateChanged.notify_all();
+  });
+  if (!AWaitFor) return;
+  WaitServingCalls([this] { return !FTerminateDelivering; });
+  FTerminateThread.join();
 }
 
 }  // namespace vexmora

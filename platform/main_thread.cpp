@@ -17,6 +17,7 @@ std::function<void()> gPumpExtension;
 
 struct TMainThreadDispatcher::TPendingCall {
   std::function<void()> Call;
+  std::thread::id Caller;
   std::exception_ptr Error;
   bool Done = false;
   std::mutex Lock;
@@ -64,6 +65,7 @@ void TMainThreadDispatcher::SyncCall(const std::function<void()>& call) {
   }
   auto pending = std::make_shared<TPendingCall>();
   pending->Call = call;
+  pending->Caller = std::this_thread::get_id();
   std::function<void()> wakeUp;
   {
     std::lock_guard<std::mutex> guard(FLock);
@@ -87,7 +89,9 @@ std::shared_ptr<TMainThreadDispatcher::TPendingCall> TMainThreadDispatcher::Take
 int TMainThreadDispatcher::ProcessPending() {
   int count = 0;
   while (auto pending = TakeNext()) {
+    FRunningCallers.push_back(pending->Caller);
     pending->Run();
+    FRunningCallers.pop_back();
     ++count;
   }
   return count;
@@ -105,6 +109,11 @@ void TMainThreadDispatcher::WaitUntil(const std::function<bool()>& done,
                                       std::chrono::milliseconds poll) {
   ProcessPending();
   while (!done()) WaitAndProcess(poll);
+}
+
+bool TMainThreadDispatcher::RunningCallOf(std::thread::id thread) const {
+  return IsMainThread() &&
+         std::find(FRunningCallers.begin(), FRunningCallers.end(), thread) != FRunningCallers.end();
 }
 
 void SyncCall(const std::function<void()>& call) {

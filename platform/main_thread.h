@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vexmora {
 
@@ -46,6 +47,10 @@ class TMainThreadDispatcher {
   // event loop can schedule `ProcessPending` in the main thread.
   void SetWakeUpHandler(std::function<void()> handler);
 
+  // Main thread: true while it runs a call queued by `thread` (which blocks
+  // until the call returns, so the call must not wait for that thread).
+  bool RunningCallOf(std::thread::id thread) const;
+
  private:
   struct TPendingCall;
 
@@ -56,6 +61,7 @@ class TMainThreadDispatcher {
   std::mutex FLock;
   std::condition_variable FQueued;
   std::deque<std::shared_ptr<TPendingCall>> FQueue;
+  std::vector<std::thread::id> FRunningCallers;  // main thread only; calls may nest
   std::function<void()> FWakeUp;
 };
 

@@ -1,0 +1,113 @@
+// Handlers that call back into the main thread (a synchronous call) or into
+// the task itself while the task is being stopped or cancelled.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "medialib/loader.h"
+#include "platform/main_thread.h"
+#include "tests/engine/conversion_support.h"
+
+namespace vexmora::test {
+namespace {
+
+using HandlerCalls = ConversionTest;
+
+// Ends the test process when the guarded code has not returned in time: a
+// deadlock is reported at once instead of hanging the suite.
+class TDeadlockWatch {
+ public:
+  explicit TDeadlockWatch(const char* what) : FWatcher([this, what] {
+    std::unique_lock<std::mutex> guard(FLock);
+    if (!FDone.wait_for(guard, std::chrono::seconds(60), [this] { return FReturned; })) {
+      std::fprintf(stderr, "Deadlock: %s did not return\n", what);
+      std::abort();
+    }
+  }) {}
+  ~TDeadlockWatch() {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FReturned = true;
+    }
+    FDone.notify_all();
+    FWatcher.join();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FDone;
+  bool FReturned = false;
+  std::thread FWatcher;
+};
+
+// A task with an input and an output, ready to start.
+void Prepare(TCustomFFmpeg& task, const std::string& input, const std::string& output) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  task.ResetTask();
+  task.Fverbose = -1;
+  ASSERT_TRUE(task.AddInputFile(input));
+  ASSERT_GT(task.AddOutputFile(output), 0);
+  task.ReportInterval = 0;
+}
+
+TEST_F(HandlerCalls, CancelWaitsWhileTheTerminateHandlerCallsTheMainThread) {
+  Prepare(Task, Flv1Mp3, Folder->File("cancelled.avi"));
+  std::atomic<int> servedInMain{0};
+  Task.FOnTerminate = [&](TCustomFFmpeg*) {
+    SyncCall([&] { servedInMain += TMainThreadDispatcher::Instance().IsMainThread() ? 1 : 0; });
+  };
+  {
+    TDeadlockWatch watch("Cancel(true)");
+    Task.Cancel(true);
+  }
+  EXPECT_EQ(servedInMain, 1);
+  EXPECT_TRUE(Task.Terminated());
+}
+
+TEST_F(HandlerCalls, StopFromAProgressHandlerOnTheWorker) {
+  Prepare(Task, Flv1Mp3, Folder->File("stopped_on_worker.avi"));
+  std::atomic<int> reports{0};
+  std::atomic<int> terminations{0};
+  Task.FOnProgress = [&](TCustomFFmpeg* sender, int, int, int, float, float, int64_t, int64_t, int64_t) {
+    SyncCall([&] { ++reports; });
+    if (reports == 3) sender->Stop(true);
+  };
+  Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
+  {
+    TDeadlockWatch watch("Stop(true) on the worker");
+    ASSERT_TRUE(Task.StartConvert(true));
+    TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
+  }
+  EXPECT_EQ(terminations, 1);
+  EXPECT_FALSE(Task.Finished());
+  EXPECT_FALSE(Task.FatalException()) << Task.FatalMessage();
+  EXPECT_GE(Summarize(Folder->File("stopped_on_worker.avi")).VideoFrames, 1);
+}
+
+TEST_F(HandlerCalls, StopFromAHandlerTheMainThreadRunsForTheWorker) {
+  Prepare(Task, Flv1Mp3, Folder->File("stopped_in_main.avi"));
+  std::atomic<int> reports{0};
+  std::atomic<int> terminations{0};
+  Task.FOnProgress = [&](TCustomFFmpeg* sender, int, int, int, float, float, int64_t, int64_t, int64_t) {
+    SyncCall([&] {
+      if (++reports == 3) sender->Stop(true);
+    });
+  };
+  Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
+  {
+    TDeadlockWatch watch("Stop(true) in a synchronous call");
+    ASSERT_TRUE(Task.StartConvert(true));
+    TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
+  }
+  EXPECT_EQ(terminations, 1);
+  EXPECT_FALSE(Task.Finished());
+  EXPECT_FALSE(Task.FatalException()) << Task.FatalMessage();
+}
+
+}  // namespace
+}  // namespace vexmora::test
