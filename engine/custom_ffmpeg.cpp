@@ -61,7 +61,7 @@ void TCustomFFmpeg::CleanupTask() {
 }
 
 TEncoderNames TCustomFFmpeg::EncoderNames() const {
-  return {Fvideo_codec_name, Faudio_codec_name, Fsubtitle_codec_name};
+  return {Fvideo_codec_name, Faudio_codec_name, Fsubtitle_codec_name, Flast_asked_format};
 }
 
 void TCustomFFmpeg::SetFormat(const std::string& name) {

@@ -25,6 +25,14 @@ constexpr int TargetFlags[] = {
     AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
 };
 
+// Rate-control options the library now shares between audio and video. Set
+// by their plain names they are the video encoder's, as they always were:
+// "b=800000" must not raise the sound to 800 kbit/s, nor a disc target's
+// buffer and rate limits reach its audio. The audio takes "ab" and the like.
+bool IsVideoRateOption(const std::string& name) {
+  return name == "b" || name == "bt" || name == "maxrate" || name == "minrate" || name == "bufsize";
+}
+
 int TemplateIndex(AVMediaType type) {
   for (int i = 0; i < TFFOptions::CodecTemplateCount; ++i)
     if (TemplateTypes[i] == type) return i;
@@ -77,6 +85,7 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
     if (found) break;
     ok = SetOnPrivateTemplate(type, *encoderName, name, value, found);
   }
+  if (!found) ok = SetOnMuxerTemplate(encoders.Muxer, name, value, found);
   // "vb"-style names: the letter picks the template. The option is recorded
   // under its real name, so that it reaches the new contexts.
   std::string recordedName = name;
@@ -101,6 +110,7 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
 bool TFFOptions::SetOnCodecTemplates(const std::string& name, const std::string& value,
                                      bool& found) {
   for (int i = 0; i < CodecTemplateCount; ++i) {
+    if (IsVideoRateOption(name) && TemplateTypes[i] != AVMEDIA_TYPE_VIDEO) continue;
     if (FindOption(FCodecTemplates[0].get(), name, TemplateMasks[i]) == nullptr) continue;
     found = true;
     if (!SetOption(FCodecTemplates[i].get(), name, value)) return false;
@@ -133,6 +143,56 @@ AVCodecContext* TFFOptions::PrivateTemplate(AVMediaType type, const std::string&
     privateTemplate.reset(avcodec_alloc_context3(encoder));
   }
   return privateTemplate.get();
+}
+
+bool TFFOptions::SetOnMuxerTemplate(const std::string& muxerName, const std::string& name,
+                                    const std::string& value, bool& found) {
+  void* muxer = MuxerTemplate(muxerName, name);
+  if (muxer == nullptr) return true;
+  found = true;
+  if (!SetOption(muxer, name, value)) return false;
+  FMuxerOptions.push_back(name);
+  return true;
+}
+
+// The private options of the muxer named for the output, or, while none is
+// named, of the first muxer that has such an option (the output's own muxer
+// takes them when it has them too); replaced when another muxer is named.
+void* TFFOptions::MuxerTemplate(const std::string& muxerName, const std::string& name) {
+  auto hasOption = [&name](const AVOutputFormat* format) {
+    if (format == nullptr || format->priv_class == nullptr) return false;
+    const AVClass* privateClass = format->priv_class;  // the library looks options up through a class pointer
+    return av_opt_find2(&privateClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ, nullptr) != nullptr;
+  };
+  const AVOutputFormat* format = nullptr;
+  if (!muxerName.empty()) {
+    format = av_guess_format(muxerName.c_str(), nullptr, nullptr);
+    if (!hasOption(format)) return nullptr;
+  } else if (FMuxerTemplate && hasOption(FMuxerTemplate->oformat)) {
+    format = FMuxerTemplate->oformat;
+  } else {
+    void* iterator = nullptr;
+    while ((format = av_muxer_iterate(&iterator)) != nullptr && !hasOption(format)) {
+    }
+    if (format == nullptr) return nullptr;
+  }
+  if (!FMuxerTemplate || FMuxerTemplate->oformat != format) {
+    AVFormatContext* created = nullptr;
+    if (avformat_alloc_output_context2(&created, format, nullptr, nullptr) < 0) return nullptr;
+    FMuxerTemplate.reset(created);
+    FMuxerOptions.clear();
+  }
+  return FMuxerTemplate->priv_data;
+}
+
+void TFFOptions::ApplyMuxerOptionsTo(AVFormatContext* output) const {
+  if (!FMuxerTemplate || output->priv_data == nullptr) return;
+  for (const std::string& name : FMuxerOptions) {
+    uint8_t* text = nullptr;
+    if (av_opt_get(FMuxerTemplate->priv_data, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
+    av_opt_set(output->priv_data, name.c_str(), reinterpret_cast<const char*>(text), 0);
+    av_free(text);
+  }
 }
 
 void* TFFOptions::TemplateFor(TOptionTarget target) const {

@@ -22,10 +22,13 @@ enum TOptionTarget {
   otSubtitleEncoder,  // subtitle + encoding
 };
 
-// Encoder names chosen for the next output streams, by media type; private
-// options of these encoders can be set too (libx264's "motion-est", say).
+// Encoder names chosen for the next output streams, by media type, and the
+// container format named for the next output; private options of these
+// encoders and of that muxer can be set too (libx264's "motion-est", the MPEG
+// muxer's "muxrate", say).
 struct TEncoderNames {
   std::string Video, Audio, Subtitle;
+  std::string Muxer;
 };
 
 // The generic library option store of a task: options set by name are
@@ -50,6 +53,8 @@ class TFFOptions {
   // Private options recorded for the encoder of `encoderContext`, as a
   // dictionary for avcodec_open2.
   void CollectPrivateOptions(const AVCodecContext* encoderContext, AVDictionary** options) const;
+  // Copies the recorded muxer options that the output's muxer has.
+  void ApplyMuxerOptionsTo(AVFormatContext* output) const;
 
   // Whether an option of this name was set.
   bool Recorded(const std::string& name) const;
@@ -73,6 +78,9 @@ class TFFOptions {
   bool SetOnPrivateTemplate(AVMediaType type, const std::string& encoderName,
                             const std::string& name, const std::string& value, bool& found);
   AVCodecContext* PrivateTemplate(AVMediaType type, const std::string& encoderName);
+  bool SetOnMuxerTemplate(const std::string& muxerName, const std::string& name, const std::string& value,
+                          bool& found);
+  void* MuxerTemplate(const std::string& muxerName, const std::string& name);
   void* TemplateFor(TOptionTarget target) const;
 
   std::vector<std::string> FOptNames;
@@ -80,6 +88,9 @@ class TFFOptions {
   std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FCodecTemplates;
   std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FPrivateTemplates;
   TOutputFormatPtr FFormatTemplate;
+  // An output container of the muxer whose private options are recorded.
+  TOutputFormatPtr FMuxerTemplate;
+  std::vector<std::string> FMuxerOptions;
   TSwsPtr FScalerTemplate;
 };
 

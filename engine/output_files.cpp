@@ -343,7 +343,15 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
     container->opened_file = true;
   }
   output->max_delay = static_cast<int>(Fmux_max_delay * 1000000);
-  if (FOptions) FOptions->ApplyTo(output, otOutputContainer);
+  // The preload and the loop count are the muxer's own options now, where it has them.
+  if (output->priv_data != nullptr) {
+    av_opt_set_int(output->priv_data, "preload", static_cast<int64_t>(Fmux_preload * 1000000), 0);
+    av_opt_set_int(output->priv_data, "loop", Floop_output, 0);
+  }
+  if (FOptions) {
+    FOptions->ApplyTo(output, otOutputContainer);
+    FOptions->ApplyMuxerOptionsTo(output);
+  }
 
   Foutput_containers.push_back(std::move(container));
   if (AJoin && Fnb_input_files > 1) EnterJoinMode();

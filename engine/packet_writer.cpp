@@ -47,6 +47,18 @@ void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
   ++output.packets_written;
 }
 
+// Under bit-rate control the quality and the picture type are the encoder's
+// choice; it tells them with each packet.
+void TRun::TakeEncoderStats(TAVOutputStream& ost, const AVPacket& packet) {
+  size_t size = 0;
+  const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
+  if (stats == nullptr || size < 5) return;
+  // A little-endian 32-bit quality, then the picture type.
+  ost.quality = static_cast<int>(static_cast<uint32_t>(stats[0]) | static_cast<uint32_t>(stats[1]) << 8 |
+                                 static_cast<uint32_t>(stats[2]) << 16 | static_cast<uint32_t>(stats[3]) << 24);
+  ost.pict_type = static_cast<AVPictureType>(stats[4]);
+}
+
 // Takes every packet the encoder has ready and writes it.
 void TRun::ReceiveAndWrite(TAVOutputStream& ost, bool audio) {
   TPacketPtr packet(av_packet_alloc());
@@ -56,6 +68,7 @@ void TRun::ReceiveAndWrite(TAVOutputStream& ost, bool audio) {
     if (result < 0) throw FFmpegException(audio ? "Audio encoding failed" : "Video encoding failed");
     (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
     if (audio) packet->flags |= AV_PKT_FLAG_KEY;
+    if (!audio) TakeEncoderStats(ost, *packet);
     if (!audio && ost.logfile != nullptr && ost.enc->stats_out != nullptr)
       std::fputs(ost.enc->stats_out, ost.logfile.get());
     if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);

@@ -40,8 +40,7 @@ void TRun::PrintReport(bool isLastReport, int fileIndex) {
   for (const auto& pointer : FOst) {
     const TAVOutputStream& ost = *pointer;
     const AVCodecContext* enc = ost.enc;
-    const float streamQuality =
-        ost.encoding_needed ? static_cast<float>(enc->global_quality) / FF_QP2LAMBDA : -1.0f;
+    const float streamQuality = Quantiser(ost);
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
       if (videoSeen) {
         line += Format("q=%2.1f ", static_cast<double>(streamQuality));

@@ -103,6 +103,8 @@ struct TAVOutputStream {
   TFilePtr logfile;
   int codec_id = 0;
   int show_fps = 0;
+  int quality = -1;  // of the last encoded picture, as the encoder tells; -1 before the first
+  AVPictureType pict_type = AV_PICTURE_TYPE_NONE;
 
 };
 

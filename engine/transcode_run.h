@@ -86,6 +86,7 @@ class TRun {
   // Packet writing (packet_writer.cpp).
   void WritePacket(TAVOutputStream& ost, AVPacket* packet);
   void ReceiveAndWrite(TAVOutputStream& ost, bool audio);
+  void TakeEncoderStats(TAVOutputStream& ost, const AVPacket& packet);
 
   // Audio (audio_path.cpp) and video (video_path.cpp) outputs.
   void DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded);
@@ -102,6 +103,8 @@ class TRun {
   std::string SizeChangeText(const TAVInputStream& ist, const AVFrame& picture);
   void EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture);
   void WriteVideoStats(TAVOutputStream& ost, int frameSize);
+  // The quality of the stream's last picture as a quantiser, -1 for a copy.
+  static float Quantiser(const TAVOutputStream& ost);
 
   // Subtitles (subtitle_writer.cpp).
   void DoSubtitleOut(TAVOutputStream& ost, AVSubtitle& subtitle, int64_t pts);

@@ -230,13 +230,19 @@ void TRun::WriteVideoStats(TAVOutputStream& ost, int frameSize) {
   const AVCodecContext* enc = ost.enc;
   const double tb = av_q2d(enc->time_base);
   const double time = std::max(static_cast<double>(ost.sync_opts) * tb, 0.01);
-  std::fprintf(file, "frame= %5d q= %2.1f ", ost.frame_number,
-               static_cast<double>(enc->global_quality) / FF_QP2LAMBDA);
+  std::fprintf(file, "frame= %5d q= %2.1f ", ost.frame_number, static_cast<double>(Quantiser(ost)));
   std::fprintf(file, "f_size= %6d ", frameSize);
   std::fprintf(file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                static_cast<double>(T.Fvideo_size) / 1024, time, frameSize * 8 / tb / 1000,
                static_cast<double>(T.Fvideo_size) * 8 / time / 1000);
-  std::fprintf(file, "type= %c\n", 'I');
+  std::fprintf(file, "type= %c\n",
+               ost.pict_type != AV_PICTURE_TYPE_NONE ? av_get_picture_type_char(ost.pict_type) : 'I');
+}
+
+float TRun::Quantiser(const TAVOutputStream& ost) {
+  if (!ost.encoding_needed) return -1.0f;
+  const int quality = ost.quality >= 0 ? ost.quality : ost.enc->global_quality;
+  return static_cast<float>(quality) / FF_QP2LAMBDA;
 }
 
 }  // namespace vexmora

@@ -82,6 +82,7 @@ TMediaSummary Summarize(const std::string& fileName) {
                                                       : -1;
     AVCodecContext* decoder = decoders[static_cast<size_t>(packet->stream_index)];
     if (decoder != nullptr) {
+      (decoder->codec_type == AVMEDIA_TYPE_VIDEO ? summary.VideoBytes : summary.AudioBytes) += packet->size;
       if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (summary.VideoStart < 0 || (time >= 0 && time < summary.VideoStart)) summary.VideoStart = time;
         if (packet->dts != AV_NOPTS_VALUE) {
@@ -194,8 +195,10 @@ TConversion Convert(TCustomFFmpeg& task, const std::vector<std::string>& inputs,
     result.Message = task.LastErrMsg();
     return result;
   }
-  task.FOnProgress = [&result](TCustomFFmpeg*, int fileIndex, int, int, float, float, int64_t, int64_t, int64_t) {
+  task.FOnProgress = [&result](TCustomFFmpeg*, int fileIndex, int, int, float quality, float, int64_t, int64_t,
+                                int64_t) {
     result.ProgressFileIndexes.push_back(fileIndex);
+    result.ProgressQualities.push_back(quality);
   };
   task.FOnTerminate = [&result](TCustomFFmpeg*) { ++result.Terminations; };
   result.Started = true;

@@ -26,6 +26,7 @@ struct TMediaSummary {
   double VideoStart = -1;        // first video packet, seconds
   double AudioStart = -1;        // first audio packet, seconds
   int VideoFrames = 0;           // decoded
+  int64_t VideoBytes = 0, AudioBytes = 0;  // of the packets
   int OtherSizedPictures = 0;    // decoded pictures not of the stream's size
   int64_t AudioSamples = 0;      // decoded
   bool MonotonicVideo = true;    // packet dts never go back
@@ -52,6 +53,7 @@ struct TConversion {
   bool Fatal = false;
   std::string Message;
   std::vector<int> ProgressFileIndexes;
+  std::vector<float> ProgressQualities;
   int Terminations = 0;
 };
 
