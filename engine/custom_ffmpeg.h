@@ -219,6 +219,8 @@ class TCustomFFmpeg : public TTaskSettings {
   std::unique_ptr<TOutputStreamSetup> NewAudioStream(TOutputContainer& output);
   std::unique_ptr<TOutputStreamSetup> NewSubtitleStream(TOutputContainer& output);
   const AVCodec* FindEncoder(const std::string& name, AVMediaType type);
+  // The codec of the first subtitle stream of the inputs, none without one.
+  AVCodecID InputSubtitleCodec() const;
   void DecideOutputStreams(const AVOutputFormat* format, bool join, bool& video, bool& audio,
                            bool& subtitle) const;
   void EnterJoinMode();

@@ -57,6 +57,33 @@ int SupportedSampleFormat(const AVCodec* codec, int wanted) {
   return codec->sample_fmts[0];
 }
 
+// Subtitles are text or pictures; an encoder makes only one of the two.
+bool SameSubtitleKind(AVCodecID source, AVCodecID target) {
+  const AVCodecDescriptor* from = avcodec_descriptor_get(source);
+  const AVCodecDescriptor* to = avcodec_descriptor_get(target);
+  const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+  return from != nullptr && to != nullptr && (from->props & to->props & kinds) != 0;
+}
+
+bool CanEncodeSubtitlesAs(const AVOutputFormat* format, AVCodecID source, AVCodecID target) {
+  return target != AV_CODEC_ID_NONE && avcodec_find_encoder(target) != nullptr && SameSubtitleKind(source, target) &&
+         (target == format->subtitle_codec || avformat_query_codec(format, target, FF_COMPLIANCE_NORMAL) == 1);
+}
+
+// The subtitle codec an output of `format` gets for subtitles of `source`:
+// the container's own when it is of the same kind (text or pictures), else
+// the first one of that kind the container takes; none when it takes none.
+// Without a source (no input yet) the container's own.
+AVCodecID SubtitleCodecFor(const AVOutputFormat* format, AVCodecID source) {
+  if (source == AV_CODEC_ID_NONE) return format->subtitle_codec;
+  static const AVCodecID candidates[] = {AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_ASS, AV_CODEC_ID_SUBRIP,
+                                         AV_CODEC_ID_WEBVTT, AV_CODEC_ID_DVD_SUBTITLE, AV_CODEC_ID_DVB_SUBTITLE};
+  if (CanEncodeSubtitlesAs(format, source, format->subtitle_codec)) return format->subtitle_codec;
+  for (const AVCodecID candidate : candidates)
+    if (CanEncodeSubtitlesAs(format, source, candidate)) return candidate;
+  return AV_CODEC_ID_NONE;
+}
+
 void SetLanguage(AVStream* stream, std::string& language) {
   if (!language.empty()) av_dict_set(&stream->metadata, "language", language.c_str(), 0);
   language.clear();
@@ -223,8 +250,11 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewSubtitleStream(TOutputCont
     if (!Fsubtitle_stream_copy && !Fsubtitle_codec_name.empty()) {
       codec = FindEncoder(Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE);
       setup->forced = codec;
+    } else if (!Fsubtitle_stream_copy) {
+      codec = avcodec_find_encoder(SubtitleCodecFor(output.ctx->oformat, InputSubtitleCodec()));
     }
     setup->enc = NewCodecContext(codec, AVMEDIA_TYPE_SUBTITLE);
+    setup->enc->time_base = AV_TIME_BASE_Q;  // subtitles carry their times in microseconds
     if (Fsubtitle_codec_tag != 0) setup->enc->codec_tag = Fsubtitle_codec_tag;
     if (Fsubtitle_stream_copy) {
       setup->copy = true;
@@ -242,6 +272,13 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewSubtitleStream(TOutputCont
   return setup;
 }
 
+AVCodecID TCustomFFmpeg::InputSubtitleCodec() const {
+  for (const auto& input : Finput_files)
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+      if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) return input->streams[i]->codecpar->codec_id;
+  return AV_CODEC_ID_NONE;
+}
+
 void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join, bool& video,
                                         bool& audio, bool& subtitle) const {
   // Audio containers such as MP3 and FLAC name PNG as their video codec, for a
@@ -249,8 +286,11 @@ void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join,
   const bool defaultVideo = format->video_codec != AV_CODEC_ID_NONE && format->video_codec != AV_CODEC_ID_PNG;
   video = Fvideo_stream_copy || defaultVideo || !Fvideo_codec_name.empty();
   audio = Faudio_stream_copy || format->audio_codec != AV_CODEC_ID_NONE || !Faudio_codec_name.empty();
-  subtitle = Fsubtitle_stream_copy || format->subtitle_codec != AV_CODEC_ID_NONE ||
-             !Fsubtitle_codec_name.empty();
+  const AVCodecID inputSubtitle = InputSubtitleCodec();
+  // Subtitles become a kind the container takes, or stay out with a word.
+  const bool ownSubtitleCodec = !Fsubtitle_stream_copy && Fsubtitle_codec_name.empty();
+  const AVCodecID subtitleCodec = SubtitleCodecFor(format, inputSubtitle);
+  subtitle = Fsubtitle_stream_copy || !Fsubtitle_codec_name.empty() || subtitleCodec != AV_CODEC_ID_NONE;
   if (!Finput_files.empty()) {
     bool hasVideo = false, hasAudio = false, hasSubtitle = false;
     const size_t inputs = join ? 1 : Finput_files.size();
@@ -268,6 +308,9 @@ void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join,
   }
   video = video && !Fvideo_disable;
   audio = audio && !Faudio_disable;
+  if (inputSubtitle != AV_CODEC_ID_NONE && !Fsubtitle_disable && ownSubtitleCodec && subtitleCodec == AV_CODEC_ID_NONE)
+    TFFLogger::Instance().Log(this, llWarning, "The subtitles are left out: the output format '%s' cannot carry them",
+                              format->name);
   subtitle = subtitle && !Fsubtitle_disable;
 }
 

@@ -349,6 +349,7 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   }
   // The run's thread count replaces the one the stream was made with.
   enc->thread_count = T.EncoderThreads(codec);
+  if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) TakeSubtitleHeader(ost);
   AVDictionary* options = nullptr;
   T.Options()->CollectPrivateOptions(enc, &options);
   // Encoders that write their two-pass statistics themselves (libx264) would
@@ -381,6 +382,31 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
     ost.fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
     if (!ost.fifo) throw FFmpegException("av_fifo_alloc fail");
   }
+}
+
+// Text subtitle encoders write the style header the decoder makes (the ASS
+// header in Matroska, the styles of mov_text); a decoder of the source stream
+// is opened for it before the run's own decoders are.
+void TRun::TakeSubtitleHeader(TAVOutputStream& ost) {
+  AVCodecContext* enc = ost.enc;
+  if (enc->subtitle_header != nullptr || ost.source_index < 0) return;
+  const TAVInputStream& ist = *FIst[static_cast<size_t>(ost.source_index)];
+  const AVCodec* forced = T.Finput_codecs[static_cast<size_t>(ist.file_index)][static_cast<size_t>(ist.index)];
+  const AVCodec* codec = forced != nullptr ? forced : avcodec_find_decoder(ist.st->codecpar->codec_id);
+  if (codec == nullptr) return;
+  TCodecContextPtr decoder(avcodec_alloc_context3(codec));
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), ist.st->codecpar) < 0) return;
+  int opened = 0;
+  {
+    TCodecLockGuard guard(CodecLock());
+    opened = avcodec_open2(decoder.get(), codec, nullptr);
+  }
+  if (opened < 0 || decoder->subtitle_header == nullptr) return;
+  const auto size = static_cast<size_t>(decoder->subtitle_header_size);
+  enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(size + 1));
+  if (enc->subtitle_header == nullptr) return;
+  std::memcpy(enc->subtitle_header, decoder->subtitle_header, size);
+  enc->subtitle_header_size = decoder->subtitle_header_size;
 }
 
 void TRun::OpenEncoders() {
@@ -435,17 +461,24 @@ void TRun::InitBitstreamFilters() {
     TOutputStreamSetup& setup = *ost->setup;
     if (!setup.bsf_contexts.empty() || setup.bitstream_filters.empty()) continue;
     const AVCodecParameters* parameters = ost->st->codecpar;
+    AVRational timeBase = ost->st->time_base;
     for (const AVBitStreamFilter* filter : setup.bitstream_filters) {
       AVBSFContext* allocated = nullptr;
       if (av_bsf_alloc(filter, &allocated) < 0) throw FFmpegException("av_bsf_alloc failed");
       setup.bsf_contexts.emplace_back(allocated);
       AVBSFContext* context = allocated;
-      avcodec_parameters_copy(context->par_in, parameters);
-      context->time_base_in = ost->st->time_base;
+      if (avcodec_parameters_copy(context->par_in, parameters) < 0)
+        throw FFmpegException("avcodec_parameters_copy failed");
+      context->time_base_in = timeBase;
       if (av_bsf_init(context) < 0)
         throw FFmpegException(std::string("Error initializing bitstream filter: ") + filter->name);
       parameters = context->par_out;
+      timeBase = context->time_base_out;
     }
+    // The muxer describes the stream as the last filter leaves it (a filter
+    // may rewrite the codec's header data, say).
+    if (avcodec_parameters_copy(ost->st->codecpar, parameters) < 0)
+      throw FFmpegException("avcodec_parameters_copy failed");
   }
 }
 

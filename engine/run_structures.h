@@ -74,6 +74,7 @@ struct TAVOutputStream {
   int64_t sync_opts = 0;
   int64_t last_pts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
   int64_t last_dts = AV_NOPTS_VALUE;  // decoding time of the last written packet
+  TPacketPtr held_subtitle;  // a subtitle without an end, written when the next one starts
 
   // video
   int video_resample = 0;

@@ -1,4 +1,6 @@
 // Writing decoded subtitles through the subtitle encoder.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/ffmpeg_exception.h"
@@ -6,6 +8,14 @@
 #include "medialib/logger.h"
 
 namespace vexmora {
+
+namespace {
+
+// A subtitle whose end is not known (a caption of a Flash Video text track)
+// stays until the next one, at most this long.
+constexpr int64_t LongestOpenSubtitle = 10 * AV_TIME_BASE;
+
+}  // namespace
 
 void TRun::DoSubtitleOut(TAVOutputStream& ost, AVSubtitle& subtitle, int64_t pts) {
   if (pts == AV_NOPTS_VALUE) {
@@ -31,7 +41,33 @@ void TRun::DoSubtitleOut(TAVOutputStream& ost, AVSubtitle& subtitle, int64_t pts
       packet->pts += 90 * (pass == 0 ? subtitle.start_display_time : subtitle.end_display_time);
     packet->dts = packet->pts;
     packet->stream_index = ost.index;
-    WritePacket(ost, packet.get());
+    WriteHeldSubtitle(ost, packet->pts);
+    if (subtitle.end_display_time > 0 && subtitle.end_display_time != UINT32_MAX) {
+      packet->duration = av_rescale_q(subtitle.end_display_time, AVRational{1, 1000}, ost.st->time_base);
+      WritePacket(ost, packet.get());
+    } else {
+      ost.held_subtitle = std::move(packet);
+    }
+  }
+}
+
+// Writes the held subtitle, shown until `until` (stream time base) or for
+// the longest time an open subtitle stays.
+void TRun::WriteHeldSubtitle(TAVOutputStream& ost, int64_t until) {
+  if (!ost.held_subtitle) return;
+  TPacketPtr packet = std::move(ost.held_subtitle);
+  const int64_t longest = av_rescale_q(LongestOpenSubtitle, AV_TIME_BASE_Q, ost.st->time_base);
+  packet->duration = until != AV_NOPTS_VALUE && until > packet->pts ? std::min(until - packet->pts, longest) : longest;
+  WritePacket(ost, packet.get());
+}
+
+// At the end of the run the held subtitles stay to the end of the output.
+void TRun::WriteHeldSubtitles() {
+  double end = 0;
+  for (const auto& ost : FOst) end = std::max(end, OutputTime(*ost));
+  for (auto& ost : FOst) {
+    if (!ost->held_subtitle) continue;
+    WriteHeldSubtitle(*ost, av_rescale_q(std::llround(end * AV_TIME_BASE), AV_TIME_BASE_Q, ost->st->time_base));
   }
 }
 

@@ -94,6 +94,7 @@ void TRun::Transcode() {
   }
 
   DrainDecoders();
+  WriteHeldSubtitles();
   WriteTrailers();
   PrintReport(true, -1);
   CloseCodecs();

@@ -42,6 +42,7 @@ class TRun {
   void PrepareTwoPass(TAVOutputStream& ost);
   void OpenEncoders();
   void OpenEncoder(TAVOutputStream& ost);
+  void TakeSubtitleHeader(TAVOutputStream& ost);
   void OpenDecoders();
   void InitBitstreamFilters();
   void ApplyMetadataMaps();
@@ -108,6 +109,8 @@ class TRun {
 
   // Subtitles (subtitle_writer.cpp).
   void DoSubtitleOut(TAVOutputStream& ost, AVSubtitle& subtitle, int64_t pts);
+  void WriteHeldSubtitle(TAVOutputStream& ost, int64_t until);
+  void WriteHeldSubtitles();
 
   // Progress (progress_report.cpp).
   void PrintReport(bool isLastReport, int fileIndex);
