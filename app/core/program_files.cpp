@@ -80,6 +80,16 @@ void TProgramFiles::SaveOutputFolder(const std::string& folder) {
   WriteSettingString(SettingsFile(), settings_key::VideoOPP, folder);
 }
 
+void TProgramFiles::SaveSnapshotFolder(const std::string& folder) {
+  FSettings.ImgOPP = folder;
+  WriteSettingString(SettingsFile(), settings_key::ImgOPP, folder);
+}
+
+void TProgramFiles::SaveSnapshotFormat(int32_t imageFormat) {
+  FSettings.ImageFormats = imageFormat;
+  WriteSettingInteger(SettingsFile(), settings_key::ImageFormats, imageFormat);
+}
+
 void TProgramFiles::SaveProfileSelection(int32_t group, int32_t profile) {
   FSettings.profile1 = group;
   FSettings.profile2 = profile;

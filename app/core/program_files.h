@@ -55,6 +55,8 @@ class TProgramFiles {
 
   // Written to the settings file at once.
   void SaveOutputFolder(const std::string& folder);                // VideoOPP
+  void SaveSnapshotFolder(const std::string& folder);              // ImgOPP
+  void SaveSnapshotFormat(int32_t imageFormat);                    // ImageFormats
   void SaveProfileSelection(int32_t group, int32_t profile);       // profile1, profile2
   void SaveRunMode(int32_t runMode, bool showRunMode);             // RunMode, ShowRunMode
 

@@ -37,6 +37,7 @@ void EditorCommands::OpenOptions(bool generalPage) {
   files.TakeOptions(options.Settings(), core);
   m_main.Actions().SetAfterConverterDone(core.AfterConversionDoneMode());
   m_main.Profile().ShowOutputFolder(ToQString(core.OutputFolder()));
+  emit optionsTaken();
 }
 
 OptionEditor& EditorCommands::Editor() {

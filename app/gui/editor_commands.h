@@ -31,6 +31,10 @@ class EditorCommands : public QObject {
   // The one option editor, made on first use.
   OptionEditor& Editor();
 
+ signals:
+  // The options window closed and its values were taken.
+  void optionsTaken();
+
  private:
   // Wizard mode: the editor for a file being added; false discards it.
   bool ConfirmNewEntry(TOutFileSet& entry);

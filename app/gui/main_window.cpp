@@ -28,6 +28,10 @@
 #include "app/gui/message_box.h"
 #include "app/gui/output_folder_control.h"
 #include "app/gui/power_actions.h"
+#include "app/gui/preview_control.h"
+#include "app/gui/preview_panel.h"
+#include "app/gui/realtime_control.h"
+#include "app/gui/snapshot_control.h"
 #include "app/gui/profile_panel.h"
 #include "app/gui/qt_text.h"
 #include "app/gui/run_commands.h"
@@ -80,6 +84,12 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_core.SetAfterConversionActions(m_desktop);
   m_outputFolder = new OutputFolderControl(*this);
   m_editors = new EditorCommands(*this);
+  m_preview = new PreviewControl(*this, *m_previewPanel);
+  m_snapshots = new SnapshotControl(*this, *m_previewPanel, *m_preview);
+  m_realtime = new RealtimeControl(*this, *m_previewPanel);
+  connect(m_snapshots, &SnapshotControl::optionsRequested, m_editors, [this] { m_editors->OpenOptions(true); });
+  connect(m_editors, &EditorCommands::optionsTaken, m_realtime,
+          [this] { m_realtime->ApplySetting(m_files.Settings().ShowRTPreview); });
   m_actions->SetAfterConverterDone(m_core.AfterConversionDoneMode());
   ConnectCommands();
   setAcceptDrops(true);
@@ -88,6 +98,9 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  // The player stops before the display it draws into goes with the panels.
+  delete m_preview;
+  m_preview = nullptr;
   // No notice or action may reach a window being taken apart.
   m_core.SetObserver(nullptr);
   m_core.SetAfterConversionActions(nullptr);
@@ -103,10 +116,7 @@ void MainWindow::BuildLayout() {
   m_profile->ShowLists(m_profileLists);
   m_list = new ListPanel(*m_model, *m_actions, central);
   m_run = new RunPanel(*m_actions, central);
-  // The preview panel comes here; until then an empty host keeps its place.
-  m_previewHost = new QWidget(central);
-  m_previewHost->setObjectName(QStringLiteral("pnlPreview"));
-  m_previewHost->hide();
+  m_previewPanel = new PreviewPanel(central);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_profile, 1);
@@ -115,7 +125,10 @@ void MainWindow::BuildLayout() {
   layout->setContentsMargins(0, 0, 0, 6);
   layout->setSpacing(2);
   layout->addWidget(m_title);
-  layout->addWidget(m_list, 1);
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(m_list, 1);
+  middle->addWidget(m_previewPanel);
+  layout->addLayout(middle, 1);
   layout->addLayout(bottom);
   setCentralWidget(central);
 }
@@ -186,6 +199,7 @@ void MainWindow::UpdateLanguage() {
   m_profile->UpdateLanguage();
   m_list->UpdateLanguage();
   m_model->UpdateLanguage();
+  m_previewPanel->UpdateLanguage();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -30,6 +30,10 @@ class OutputFolderControl;
 class DesktopActions;
 class PowerActions;
 class EditorCommands;
+class PreviewPanel;
+class PreviewControl;
+class SnapshotControl;
+class RealtimeControl;
 
 // What the window is made from: the core it shows, and the program's files
 // (started: settings read, profiles loaded) where choices are stored.
@@ -64,6 +68,11 @@ class MainWindow : public QMainWindow {
   DesktopActions& Desktop() { return *m_desktop; }
   OutputFolderControl& OutputFolder() { return *m_outputFolder; }
   EditorCommands& Editors() { return *m_editors; }
+  CoreEvents& Events() { return *m_events; }
+  PreviewPanel& PreviewArea() { return *m_previewPanel; }
+  PreviewControl& Preview() { return *m_preview; }
+  SnapshotControl& Snapshots() { return *m_snapshots; }
+  RealtimeControl& Realtime() { return *m_realtime; }
 
   // Standard (1) or wizard (2) layout, applied when the window is shown.
   void SetRunMode(int runMode);
@@ -105,7 +114,7 @@ class MainWindow : public QMainWindow {
   ProfilePanel* m_profile = nullptr;
   ListPanel* m_list = nullptr;
   RunPanel* m_run = nullptr;
-  QWidget* m_previewHost = nullptr;
+  PreviewPanel* m_previewPanel = nullptr;
   FileAdding* m_adding = nullptr;
   ListCommands* m_editing = nullptr;
   RunCommands* m_runs = nullptr;
@@ -113,6 +122,9 @@ class MainWindow : public QMainWindow {
   PowerActions* m_power = nullptr;
   DesktopActions* m_desktop = nullptr;
   EditorCommands* m_editors = nullptr;
+  PreviewControl* m_preview = nullptr;
+  SnapshotControl* m_snapshots = nullptr;
+  RealtimeControl* m_realtime = nullptr;
 };
 
 }  // namespace vexmora
