@@ -109,5 +109,47 @@ TEST_F(HandlerCalls, StopFromAHandlerTheMainThreadRunsForTheWorker) {
   EXPECT_FALSE(Task.FatalException()) << Task.FatalMessage();
 }
 
+// Parallel tasks open and close codecs under one process-wide lock. Another
+// thread holds it from the last progress report on: the run may only end,
+// its decoders and encoders closed, once that thread has let it go.
+TEST_F(HandlerCalls, ARunClosesItsCodecsUnderTheCodecLock) {
+  Prepare(Task, Flv1Mp3, Folder->File("codec_lock.avi"));
+  std::mutex stateLock;
+  std::condition_variable stateChanged;
+  bool held = false;
+  std::atomic<bool> released{false};
+  std::atomic<bool> releasedBeforeTheEnd{false};
+  std::thread holder;
+  Task.FOnProgress = [&](TCustomFFmpeg*, int fileIndex, int, int, float, float, int64_t, int64_t, int64_t) {
+    if (fileIndex != -1 || holder.joinable()) return;  // the last report has no file
+    holder = std::thread([&] {
+      TCodecLockGuard guard(CodecLock());
+      {
+        std::lock_guard<std::mutex> state(stateLock);
+        held = true;
+      }
+      stateChanged.notify_all();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      released = true;
+    });
+    std::unique_lock<std::mutex> state(stateLock);
+    stateChanged.wait(state, [&] { return held; });
+  };
+  std::atomic<int> terminations{0};
+  Task.FOnTerminate = [&](TCustomFFmpeg*) {
+    releasedBeforeTheEnd = released.load();
+    ++terminations;
+  };
+  {
+    TDeadlockWatch watch("a run ending while another thread holds the codec lock");
+    ASSERT_TRUE(Task.StartConvert(true));
+    TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
+  }
+  ASSERT_TRUE(holder.joinable());
+  holder.join();
+  EXPECT_TRUE(Task.Finished()) << Task.FatalMessage();
+  EXPECT_TRUE(releasedBeforeTheEnd);
+}
+
 }  // namespace
 }  // namespace vexmora::test
