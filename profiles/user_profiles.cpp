@@ -53,6 +53,18 @@ TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::strin
   return TTitleProblem::None;
 }
 
+std::string TitleProblemText(TTitleProblem problem) {
+  switch (problem) {
+    case TTitleProblem::OuterBlanks: return "The title may not start or end with a blank.";
+    case TTitleProblem::ForbiddenText:
+      return "The title may not hold \"|\", \"=\" or control characters, nor start with \";\", \"#\" or \"[\".";
+    case TTitleProblem::InUse: return "Another user-defined profile has this title.";
+    case TTitleProblem::Empty:
+    case TTitleProblem::None: break;
+  }
+  return {};
+}
+
 bool IsValidProfileCaption(const std::string& caption) { return IsProfileNameText(caption); }
 
 TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userGroup,

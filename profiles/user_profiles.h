@@ -35,6 +35,11 @@ enum class TTitleProblem { None, Empty, OuterBlanks, ForbiddenText, InUse };
 TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::string& userGroup,
                                     const std::string& title, const std::string& ownTitle);
 
+// What the naming dialog says about a refused title (none for an empty one:
+// the dialog only keeps the focus on the field).
+std::string TitleProblemText(TTitleProblem problem);
+inline constexpr const char* BadCaptionText = "The caption may not hold \"|\" or control characters.";
+
 // Whether a caption (the container name) can be stored: no "|" (it ends at
 // "||") and no control character; it may be empty.
 bool IsValidProfileCaption(const std::string& caption);

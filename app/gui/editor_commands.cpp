@@ -1,5 +1,8 @@
 #include "app/gui/editor_commands.h"
 
+#include <QPushButton>
+#include <functional>
+
 #include "app/core/app_core.h"
 #include "app/core/program_files.h"
 #include "app/gui/artwork.h"
@@ -13,6 +16,7 @@
 #include "profiles/ui/message_box.h"
 #include "profiles/ui/option_editor.h"
 #include "profiles/ui/options_window.h"
+#include "profiles/ui/profile_editor.h"
 #include "profiles/ui/qt_text.h"
 
 namespace vexmora {
@@ -20,6 +24,7 @@ namespace vexmora {
 EditorCommands::EditorCommands(MainWindow& window) : QObject(&window), m_main(window), m_core(window.Core()) {
   connect(window.Actions().options, &QAction::triggered, this, [this] { OpenOptions(); });
   connect(&window.Editing(), &ListCommands::editRequested, this, &EditorCommands::Edit);
+  connect(window.Profile().btnSettings, &QPushButton::clicked, this, &EditorCommands::OpenProfileEditor);
   window.Core().ConfirmNewEntry = [this](TOutFileSet& entry, TCustomAVProbe&, int) { return ConfirmNewEntry(entry); };
 }
 
@@ -45,6 +50,10 @@ OptionEditor& EditorCommands::Editor() {
     m_editor = new OptionEditor(m_main.Files().Profiles().Table(), &artwork::FormatIcon, &m_main);
     connect(m_editor, &OptionEditor::outputFolderChosen, this,
             [this](const QString& folder) { m_main.OutputFolder().Choose(folder); });
+    connect(m_editor, &OptionEditor::settingsRequested, this, [this](TProfileLists& lists) {
+      ShowProfileEditor(lists);
+      m_editor->ShowLists();
+    });
   }
   return *m_editor;
 }
@@ -73,6 +82,53 @@ void EditorCommands::Edit(int row) {
                 ToQString(result.Reason));
   m_main.Editing().SelectRow(row);
   m_main.Editing().ShowProfileOf(row);
+  m_main.UpdateCommands();
+}
+
+bool EditorCommands::ShowProfileEditor(const TProfileLists& lists) {
+  m_main.Editing().HideRenameEditor();
+  ProfileEditor editor(m_main.Files().Profiles(), lists, &artwork::FormatIcon, &m_main);
+  FollowUserProfiles(editor);
+  editor.exec();
+  if (!editor.OkPressed()) return false;
+  m_lastProfileGroup = editor.Lists().GroupIndex();
+  m_lastProfileIndex = editor.Lists().ProfileIndex();
+  return true;
+}
+
+void EditorCommands::FollowUserProfiles(ProfileEditor& editor) {
+  const auto follow = [this](const std::function<void(TProfileLists&)>& update) {
+    TProfileLists& lists = m_main.ProfileLists();
+    update(lists);
+    m_main.Profile().ShowLists(lists);
+    m_main.Core().SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+    if (m_editor == nullptr) return;
+    update(m_editor->ProfileLists());
+    m_editor->ShowLists();
+  };
+  const std::string userGroup = LanguageTexts().Main.Userdefined;
+  connect(&editor, &ProfileEditor::profileSaved, this, [follow, userGroup](bool groupExisted) {
+    follow([&](TProfileLists& lists) { lists.UpdateSaveAsProfile(groupExisted, userGroup); });
+  });
+  connect(&editor, &ProfileEditor::profileRenamed, this, [follow, userGroup](int index, const std::string& title) {
+    follow([&](TProfileLists& lists) { lists.UpdateModifyProfile(index, userGroup, title); });
+  });
+  connect(&editor, &ProfileEditor::profileDeleted, this, [follow, userGroup](int index) {
+    follow([&](TProfileLists& lists) { lists.UpdateDeleteProfile(index, userGroup); });
+  });
+}
+
+void EditorCommands::OpenProfileEditor() {
+  if (!ShowProfileEditor(m_main.ProfileLists())) return;
+  // The edited profile becomes the main window's choice and, outside runs,
+  // that of the selected rows, which are composed again with it.
+  TProfileLists& lists = m_main.ProfileLists();
+  if (lists.SelectGroup(m_lastProfileGroup)) lists.SelectProfile(m_lastProfileIndex);
+  m_main.Profile().ShowLists(lists);
+  TAppCore& core = m_main.Core();
+  core.SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+  const std::vector<int> rows = m_main.Editing().SelectedRows();
+  if (!rows.empty() && !core.Busy()) core.ChangeProfile(rows, lists.GroupIndex(), lists.ProfileIndex());
   m_main.UpdateCommands();
 }
 

@@ -13,6 +13,8 @@ namespace vexmora {
 
 class MainWindow;
 class OptionEditor;
+class ProfileEditor;
+class TProfileLists;
 class TAppCore;
 struct TOutFileSet;
 
@@ -30,6 +32,9 @@ class EditorCommands : public QObject {
   void Edit(int row);
   // The one option editor, made on first use.
   OptionEditor& Editor();
+  // The profile editor over the main window's lists; with OK the main
+  // window takes its profile for the selected rows.
+  void OpenProfileEditor();
 
  signals:
   // The options window closed and its values were taken.
@@ -40,11 +45,17 @@ class EditorCommands : public QObject {
   bool ConfirmNewEntry(TOutFileSet& entry);
   // Shows the editor over `entry` (its file in the editor's probe); true when finished.
   bool EditEntry(const TOutFileSet& entry);
+  // Shows the profile editor over `lists`; true when closed with OK.
+  bool ShowProfileEditor(const TProfileLists& lists);
+  // Every window's lists follow a change of the user-defined group.
+  void FollowUserProfiles(ProfileEditor& editor);
 
   MainWindow& m_main;
   TAppCore& m_core;  // outlives the window
   OptionEditor* m_editor = nullptr;
   TAVProbe m_probe;
+  int m_lastProfileGroup = -1;  // what the profile editor showed when closed with OK
+  int m_lastProfileIndex = -1;
 };
 
 }  // namespace vexmora

@@ -177,6 +177,8 @@ void OptionEditor::SetProfileLists(const TProfileLists& lists) {
   ShowProfileLists(*cbxProfile1, *cbxProfile2, m_lists, m_icons);
 }
 
+void OptionEditor::ShowLists() { ShowProfileLists(*cbxProfile1, *cbxProfile2, m_lists, m_icons); }
+
 void OptionEditor::SetOutputFolder(const QString& folder) { edOutPath->SetFolder(folder); }
 
 void OptionEditor::SetAVProbe(TAVProbe* probe) {

@@ -42,6 +42,8 @@ class OptionEditor : public QDialog {
   // The opener's group and profile lists and their selection.
   void SetProfileLists(const TProfileLists& lists);
   TProfileLists& ProfileLists() { return m_lists; }
+  // Shows the lists again after they changed.
+  void ShowLists();
   void SetOutputFolder(const QString& folder);
   // The probe holding the entry's file (the caller's); resets the Trim page.
   void SetAVProbe(TAVProbe* probe);
