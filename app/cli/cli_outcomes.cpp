@@ -78,10 +78,6 @@ void TCliObserver::MergeEnded(const TTerminateInfo& info) {
   Settle(FMerge, info);
 }
 
-void TCliObserver::RowDropped(const std::string& input, const std::string& reason) {
-  std::fprintf(stderr, "vexmora-cli: %s left the list: %s\n", input.c_str(), reason.c_str());
-}
-
 void TCliObserver::ApplyInputMerge() {
   for (TFileOutcome& outcome : FOutcomes) {
     if (!outcome.MergeProblem.empty()) {

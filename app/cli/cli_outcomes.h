@@ -35,7 +35,6 @@ class TCliObserver : public TCoreObserver {
   void MergeEnded(const TTerminateInfo& info) override;
   void OutputPlaced(int row, const TPlacement& placement) override;
   void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& files) override;
-  void RowDropped(const std::string& input, const std::string& reason) override;
   void RunCycleOver() override { FCycleOver = true; }
 
   bool CycleOver() const { return FCycleOver; }

@@ -1,16 +1,23 @@
 #pragma once
 
 // The main window's logic without a window: the conversion list with its
-// tasks, per-file settings and parallel lists, conversion runs, merging into
-// one file, and the steps after a run. The Qt main window and the
-// command-line program are views over one TAppCore; everything here runs in
-// the main thread.
+// per-file settings and parallel lists, conversion runs, merging into one
+// file, and the steps after a run. The Qt main window and the command-line
+// program are views over one TAppCore; everything here runs in the main
+// thread.
 //
-// Row i, task i of Converter(), settings entry i and entry i of each
-// parallel list always belong together. While merging is on, one more row,
-// the merge row, is the last row; it has no task, entry or list entries.
+// Row i, settings entry i and entry i of each parallel list always belong
+// together. While merging is on, one more row, the merge row, is the last
+// row; it has no entry or list entries.
+//
+// A listed file holds no descriptor and no media library memory: its task is
+// checked when the file is added (the engine opens the input and takes the
+// options) and let go at once; a run makes each task when its turn comes, on
+// one of ThreadCount() lanes, and lets it go when it ends. So a list may
+// hold thousands of files.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,8 +88,16 @@ class TAppCore {
   bool LoadLibraries();
   const std::string& LastErrMsg() const { return FLastErrMsg; }
 
-  TFFmpegVCL& Converter() { return FConverter; }  // KJFFmpeg
-  TFFmpegVCL& Merger() { return FMerger; }        // KJFFmpegMerge
+  TFFmpegVCL& Merger() { return FMerger; }  // KJFFmpegMerge
+
+  // The realtime preview of running files: a tab per task, made by the
+  // factory (main thread) with the task's first picture, for the row it
+  // converts.
+  void SetRealtimePreview(bool on);
+  bool RealtimePreview() const { return FRealtimePreview; }
+  std::function<std::unique_ptr<TPreviewer>(int row)> PreviewerFactory;
+  // Milliseconds between progress reports of a run's tasks.
+  void SetProgressInterval(int milliseconds);
 
   // Settings of the main window.
   const std::string& OutputFolder() const { return FOutputFolder; }
@@ -125,16 +140,14 @@ class TAppCore {
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
   void ClearAddErrors() { FAddErrors.clear(); }
   // The building blocks of adds and edits; not while busy.
-  // Builds a task from composed options and appends its row (while the list
-  // is rebuilt only the task and the parallel entries). The task index, or
-  // -1 after ShowError.
+  // Checks the task composed options make and appends its row; the row
+  // index, or -1 after ShowError.
   int AddTaskToList(TInputOptions in, TComposedOutput out);
-  // Builds the task at `row` and rewrites that existing row. On failure the
-  // row and its settings entry are removed as well, so that the lists stay
-  // aligned; false after ShowError.
+  // Checks the task and rewrites the existing `row` with it. On failure the
+  // row stays as it was; false after ShowError.
   bool InsertTaskToList(int row, TInputOptions in, TComposedOutput out);
-  // Composes the options of entry `row` from its profile (for edits and the
-  // rebuild); the probe must hold the entry's input. Throws ProfileFormatError.
+  // Composes the options of entry `row` from its profile; the probe must
+  // hold the entry's input. Throws ProfileFormatError.
   void ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out);
   // True when a row shows this output name (the path's file-name part).
   bool FileInList1(const std::string& path) const;
@@ -143,14 +156,11 @@ class TAppCore {
   // Removes the given rows (any order, duplicates allowed); the merge row is skipped.
   void RemoveRows(std::vector<int> rows);
   void Clear();
-  // Frees task `row` with its picture and parallel entries; the row and the
-  // settings entry stay (edits re-create the task with InsertTaskToList).
-  void RemoveTaskAt(int row);
 
   // List editing; nothing changes while busy.
   bool CanMoveUp(int row) const;
   bool CanMoveDown(int row) const;
-  // Moves a file row one place with its task, entry, names and temporary.
+  // Moves a file row one place with its entry and names.
   // False when it cannot move or its input cannot be opened any more.
   bool MoveUp(int row);
   bool MoveDown(int row);
@@ -164,8 +174,8 @@ class TAppCore {
   // compositions. A row's own current name is accepted as it is.
   TRenameResult SetOutputName(int row, const std::string& name);
   // An edit: entry `row` becomes `edited` (the option editor works on a copy)
-  // and its task is made again. When the input cannot be opened, or the
-  // engine refuses the options, the row, entry and task stay as they were and
+  // and its task is checked again. When the input cannot be opened, or the
+  // engine refuses the options, the row and entry stay as they were and
   // Reason says why (also given to ShowError when the engine refused).
   TEditResult ApplyEntry(int row, const TOutFileSet& edited);
   // Another profile for the given rows, each changed like an edit (a user's
@@ -175,8 +185,11 @@ class TAppCore {
 
   // Temporaries and the rebuild after a run.
   // Deletes leftover temporary outputs directly in the output folder (not
-  // those of tasks alive in this or another running instance); the count.
+  // those of tasks alive in this or another running instance, nor outputs
+  // kept because they could not take a final name); the count.
   int DeleteTempFile();
+  // After a run: the rows get ready for the next one, in the output folder
+  // chosen now.
   void ReLoadList();
 
   // Runs.
@@ -190,6 +203,8 @@ class TAppCore {
   // Stops one row's task of a running conversion and lists it in the finished list.
   bool StopSelected(int row);
   bool Converting() const { return FConverting; }
+  // Tasks of the current run that are converting now.
+  int RunningTaskCount() const;
   bool Merging() const { return FMerging; }
   bool Paused() const { return FPaused; }
   bool UserStopedAll() const { return FUserStopedAll; }
@@ -221,38 +236,56 @@ class TAppCore {
   std::vector<std::pair<std::string, std::string>> MergeInputsBeyondLimit() const;
 
  private:
+  // One of the run's lanes: a component that runs one task at a time, made
+  // when the task's turn comes and let go when it ends.
+  struct TLane {
+    std::unique_ptr<TFFmpegVCL> Component;
+    int Row = -1;                  // the row it converts; -1 when idle
+    bool TaskNoticeIn = false;     // the task's own end notice is in
+    bool RunOverIn = false;        // the component's run-over notice is in
+    TTerminateInfo TaskEnd;        // the task's end notice
+    std::unique_ptr<TBitmap> Image;  // the overlay picture its task points at
+    TTemporaryLock Lock;           // marks its temporary as in use
+  };
+  // What the check of a task found out for its row.
+  struct TCheckedTask {
+    TListRow Row;
+    std::string Kind;  // the FOutFileAorV entry
+  };
+
   // The list.
   const std::string& ProfileCell(int32_t group, int32_t profile) const;
   TListRow MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const;
-  void ComposeEntryOptions(TOutFileSet& entry, const TCustomAVProbe& probe, TInputOptions& in,
-                           TComposedOutput& out);
-  bool MoveRow(int from, int to);
-  TEditResult ChangeMergeProfile(int32_t group, int32_t profile);
-  int BuildTask(int at, const TInputOptions& in, TOutputOptions& out);
+  void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const TCustomAVProbe& probe,
+                           TInputOptions& in, TComposedOutput& out);
+  bool CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked);
+  bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, std::string& failure);
   void NameInLog(const TFFmpeg& task, const std::string& file);
   void ForgetInLog(const TFFmpeg& task);
-  void GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image);
-  void InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,
-                             TCustomAVProbe& probe);
+  void SetParallelEntries(std::size_t at, bool insert, const std::string& inputFile, const TOutputOptions& out,
+                          const std::string& kind);
   void EraseParallelEntries(std::size_t at);
-  void DropFileRow(int row);
   void EraseRow(int row);
   void AfterRowCountChange();
+  bool MoveRow(int from, int to);
+  TEditResult ChangeMergeProfile(int32_t group, int32_t profile);
   void PlaceRowOutput(int row);
   void ReserveTemporary(std::string& path) const;
   bool UsedByOtherRow(int row, const std::string& name) const;
-  void PlaceMergedOutput(const TTerminateInfo& info);
-  bool ReAddFilesToList();
 
   // Runs.
-  void BindConverterEvents();
+  TFFmpegVCL& MakeLaneComponent(int lane);
   void StartConvertList();
-  void OnConverterProgress(const TProgressInfo& info);
-  void OnConverterTerminate(const TTerminateInfo& info);
+  void StartNextOnLane(int lane);
+  bool StartRowOnLane(TLane& lane, int row, std::string& failure);
+  void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
+  void OnLaneProgress(int lane, const TProgressInfo& info);
+  void OnLaneTerminate(int lane, const TTerminateInfo& info);
+  void ReleaseLane(TLane& lane);
+  void EndRow(int row, const TTerminateInfo& info);
   void FinishRunWhenComplete();
   void ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown);
   void ResetTickCounters();
-  TFFmpegVCL& RunningComponent();
   void Arm(std::chrono::milliseconds delay, void (TAppCore::*step)());
   void ReLoadListStep();
   void ArmAfterDoneAndNotice();
@@ -267,6 +300,7 @@ class TAppCore {
   void SetMergeTotals(TListRow& row, int32_t group, int32_t profile) const;
   void OnMergerProgress(const TProgressInfo& info);
   void OnMergerTerminate(const TTerminateInfo& info);
+  void PlaceMergedOutput(const TTerminateInfo& info);
   void MergeRunOver();
 
   const TProfileTable& FProfiles;
@@ -284,6 +318,8 @@ class TAppCore {
   int32_t FAfterConversionDoneMode = acNoAction;
   int32_t FProfileGroup = 0;
   int32_t FProfileIndex = 0;
+  bool FRealtimePreview = false;
+  int FProgressInterval = ConversionProgressInterval;
 
   // The list and what is kept aligned with it.
   std::vector<TListRow> FRows;
@@ -292,25 +328,17 @@ class TAppCore {
   std::vector<std::string> FFolderList;
   std::vector<TOutFileEntry> FOutFileList;
   std::vector<std::string> FOutFileAorV;
-  // Per task: its overlay picture, and the lock that marks its temporary as in use.
-  struct TTaskExtras {
-    std::unique_ptr<TBitmap> Image;
-    TTemporaryLock Lock;
-  };
-  std::vector<TTaskExtras> FTaskExtras;
   std::vector<std::string> FAddErrors;
   TTemporaryLock FMergeLock;
-  bool FileReLoading = false;
 
   // Run state.
   bool FConverting = false;
   bool FMerging = false;
   bool FPaused = false;
   bool FUserStopedAll = false;
-  bool FRunOverReceived = false;  // the run-over notice is in
-  int FRunTaskCount = 0;          // tasks in the current run
-  int FNoticesHandled = 0;        // their notices handled so far
-  int FPendingSteps = 0;          // armed steps after a run
+  std::deque<int> FPendingRows;  // rows whose turn has not come
+  int FRowsEnded = 0;            // rows of the current run that ended
+  int FPendingSteps = 0;         // armed steps after a run
   std::vector<std::string> FFinishedList;
 
   // Merge state.
@@ -330,7 +358,8 @@ class TAppCore {
 
   // Declared last: destroyed first, so no task outlives the lists above.
   TFFmpegVCL FMerger;
-  TFFmpegVCL FConverter;
+  TFFmpegVCL FChecker;  // checks the tasks of files as they are added
+  std::vector<std::unique_ptr<TLane>> FLanes;
 };
 
 }  // namespace vexmora

@@ -1,5 +1,5 @@
-// The conversion list: adding files, building their tasks and rows, removing
-// and clearing, and the names of the outputs.
+// The conversion list: adding files, checking their tasks, their rows,
+// removing and clearing, and the names of the outputs.
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -11,8 +11,8 @@
 #include "app/core/probe_closer.h"
 #include "medialib/media_utils.h"
 #include "profiles/language_texts.h"
-#include "profiles/profile_options.h"
 #include "profiles/output_names.h"
+#include "profiles/profile_options.h"
 #include "profiles/program_settings.h"
 
 namespace vexmora {
@@ -23,34 +23,6 @@ namespace {
 
 std::string FileNamePart(const std::string& path) { return fs::path(path).filename().string(); }
 
-std::string FolderWithSeparator(const std::string& path) {
-  std::string folder = fs::path(path).parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
-}  // namespace
-
-TAppCore::TAppCore(const TProfileTable& profiles, TEventLoop& loop) : FProfiles(profiles), FLoop(loop) {
-  BindConverterEvents();
-  BindMergerEvents();
-}
-
-TAppCore::~TAppCore() {
-  FAlive.reset();
-  FObserver = &FNoObserver;
-  if (FConverting) FConverter.Stop(true);
-  if (FMerging) FMerger.Stop(true);
-}
-
-bool TAppCore::LoadLibraries() {
-  if (FConverter.LoadAVLib("")) return true;
-  FLastErrMsg = FConverter.LastErrMsg();
-  return false;
-}
-
-namespace {
-
 // Relative paths are taken from the current folder; an absolute path starts
 // with "/", which the media libraries never read as an address.
 std::string AbsolutePath(const std::string& path) {
@@ -60,6 +32,24 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 }  // namespace
+
+TAppCore::TAppCore(const TProfileTable& profiles, TEventLoop& loop) : FProfiles(profiles), FLoop(loop) {
+  BindMergerEvents();
+}
+
+TAppCore::~TAppCore() {
+  FAlive.reset();
+  FObserver = &FNoObserver;
+  for (const auto& lane : FLanes)
+    if (lane->Row >= 0) lane->Component->Stop(true);
+  if (FMerging) FMerger.Stop(true);
+}
+
+bool TAppCore::LoadLibraries() {
+  if (FChecker.LoadAVLib("")) return true;
+  FLastErrMsg = FChecker.LastErrMsg();
+  return false;
+}
 
 void TAppCore::SetOutputFolder(const std::string& folder) {
   FOutputFolder = folder.empty() ? folder : AbsolutePath(folder);
@@ -109,16 +99,15 @@ bool TAppCore::FileInList1(const std::string& path) const {
 }
 
 void TAppCore::ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out) {
-  ComposeEntryOptions(Entry(row), probe, in, out);
+  ComposeEntryOptions(Entry(row), OutFolder(row), probe, in, out);
 }
 
-void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const TCustomAVProbe& probe, TInputOptions& in,
-                                   TComposedOutput& out) {
+void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const TCustomAVProbe& probe,
+                                   TInputOptions& in, TComposedOutput& out) {
   const std::string& cell = ProfileCell(entry.cbxProfile1ItemIndex, entry.cbxProfile2ItemIndex);
   const TClipState clip = ClipStateOf(entry);
   in = ComposeInputOptions(entry.FileName, probe.ForceFormat(), clip);
-  out = ComposeOutputOptions(entry, cell, clip,
-                             {FOutputFolder, [this](const std::string& name) { return FileInList1(name); }});
+  out = ComposeOutputOptions(entry, cell, clip, {folder, [this](const std::string& name) { return FileInList1(name); }});
 }
 
 TAddResult TAppCore::AddFilesToList(const std::string& given) {
@@ -129,7 +118,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
     return result;
   }
   const TLogSink::TFileScope logScope(FLogSink, path);
-  TAVProbe& probe = FConverter.AVProbe();
+  TAVProbe& probe = FChecker.AVProbe();
   if (!probe.LoadFile(path)) {
     FAddErrors.push_back(given);
     result.Reason = probe.LastErrMsg();
@@ -152,7 +141,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   TInputOptions in;
   TComposedOutput out;
   try {
-    ComposeOptions(index, probe, in, out);
+    ComposeEntryOptions(Entry(index), FOutputFolder, probe, in, out);
   } catch (const std::exception& error) {
     FObserver->ShowError(error.what());
     return discard(error.what());
@@ -167,7 +156,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
 // programs never write into one temporary.
 void TAppCore::ReserveTemporary(std::string& path) const {
   const fs::path folder = fs::path(path).parent_path();
-  const std::string name = fs::path(path).filename().string();
+  const std::string name = FileNamePart(path);
   if (name.rfind(TemporaryOutputPrefix, 0) != 0) return;  // not one of ours
   std::string ext = name.substr(std::string(TemporaryOutputPrefix).size());
   ext.erase(0, ext.find_first_not_of("0123456789"));
@@ -177,29 +166,46 @@ void TAppCore::ReserveTemporary(std::string& path) const {
   }
 }
 
-// Creates the task (appended when `at` is negative) and sets its output; the
-// task index, or -1 with the shown error in FLastErrMsg.
-int TAppCore::BuildTask(int at, const TInputOptions& in, TOutputOptions& out) {
+// Makes a task in `component` (which holds no other) from the options: the
+// engine opens the input and creates the output. False with the failure
+// text, the reserved temporary gone again.
+bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, std::string& failure) {
   ReserveTemporary(out.FileName);
   TInputOptions input = in;
-  const int task = at < 0 ? FConverter.AddTask(input.FileName, &input)
-                          : FConverter.InsertInputFile(at, input.FileName, &input);
-  std::string failure;
+  const int task = component.AddTask(input.FileName, &input);
   if (task < 0) {
-    failure = "File open error! " + FConverter.LastErrMsg();
-  } else if (!FConverter.SetOutputFile(task, out.FileName, &out)) {
-    failure = "Cannot convert, error: " + FConverter.LastErrMsg();
-    FConverter.RemoveTask(task);
+    failure = "File open error! " + component.LastErrMsg();
+  } else if (!component.SetOutputFile(task, out.FileName, &out)) {
+    failure = "Cannot convert, error: " + component.LastErrMsg();
+    component.RemoveTask(task);
   } else {
-    NameInLog(FConverter.GetTask(task), in.FileName);
-    return task;
+    NameInLog(component.GetTask(task), in.FileName);
+    return true;
   }
   std::error_code error;
-  if (fs::is_empty(out.FileName, error)) fs::remove(out.FileName, error);  // the reservation
-  FLastErrMsg = failure;
-  // The rebuild reports its dropped rows itself.
-  if (!FileReLoading) FObserver->ShowError(failure);
-  return -1;
+  if (fs::is_empty(out.FileName, error)) fs::remove(out.FileName, error);
+  return false;
+}
+
+// Every check the task makes when it is built, then the task goes again:
+// the row keeps what the probe read, and no descriptor.
+bool TAppCore::CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked) {
+  std::string failure;
+  if (!BuildTask(FChecker, in, out, failure)) {
+    FLastErrMsg = failure;
+    FObserver->ShowError(failure);
+    return false;
+  }
+  TFFmpeg& task = FChecker.GetTask(0);
+  TCustomAVProbe& probe = task.InputProbe(0);
+  checked.Row = MakeRow(in, out, probe);
+  checked.Row[TListCell::TempName].clear();  // a run makes the temporary
+  checked.Kind = out.DisableVideo ? "0" : probe.GetFormatName() == "image2" ? "2" : "1";
+  ForgetInLog(task);
+  FChecker.ClearTasks();
+  std::error_code error;
+  if (fs::is_empty(out.FileName, error)) fs::remove(out.FileName, error);
+  return true;
 }
 
 TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const {
@@ -228,39 +234,21 @@ TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, T
   return row;
 }
 
-// The hook draws from the task's own overlay fields; the picture stays with
-// the list, aligned with the task, until the task is removed. The task's
-// temporary is marked as in use from now on.
-void TAppCore::GiveTaskOverlays(int task, TOutputOptions& out, std::unique_ptr<TBitmap> image) {
-  TFFmpeg& t = FConverter.GetTask(task);
-  t.WaterMarkEnabled = out.WaterMarkEnabled;
-  t.WaterMarkImageFileName = out.WaterMarkImageFileName;
-  t.FBitmapWM = nullptr;
-  t.AddImgEnabled = out.AddImgEnabled;
-  t.AddImageFileName = out.AddImageFileName;
-  t.AddImageLeft = out.AddImageLeft;
-  t.AddImageTop = out.AddImageTop;
-  t.AlphaBlendValue = out.AlphaBlendValue;
-  t.TransparentColor = out.TransparentColor;
-  t.FBitmapImg = out.AddImgEnabled != 0 ? image.get() : nullptr;
-  t.AddTxetEnabled = out.AddTxetEnabled;
-  t.AddTxet = out.AddTxet;
-  t.AddTextLeft = out.AddTextLeft;
-  t.AddTextTop = out.AddTextTop;
-  t.AddTextFontDalogName = out.AddTextFontDalogName;
-  t.AddTextFontDalogSize = out.AddTextFontDalogSize;
-  t.AddTextFontDalogColor = out.AddTextFontDalogColor;
-  t.AddTextFontDalogStyle = out.AddTextFontDalogStyle;
-  FTaskExtras.insert(FTaskExtras.begin() + task, TTaskExtras{std::move(image), TTemporaryLock(out.FileName)});
-}
-
-void TAppCore::InsertParallelEntries(std::size_t at, const std::string& inputFile, const TOutputOptions& out,
-                                     TCustomAVProbe& probe) {
-  const std::string kind = out.DisableVideo ? "0" : probe.GetFormatName() == "image2" ? "2" : "1";
+// The row's temporary is not known before its task starts.
+void TAppCore::SetParallelEntries(std::size_t at, bool insert, const std::string& inputFile,
+                                  const TOutputOptions& out, const std::string& kind) {
+  const std::string folder = WithTrailingSeparator(fs::path(out.FileName).parent_path().string());
+  if (!insert) {
+    FInFileList[at] = inputFile;
+    FFolderList[at] = folder;
+    FOutFileList[at] = TOutFileEntry{};
+    FOutFileAorV[at] = kind;
+    return;
+  }
   const auto offset = static_cast<std::ptrdiff_t>(at);
   FInFileList.insert(FInFileList.begin() + offset, inputFile);
-  FFolderList.insert(FFolderList.begin() + offset, FolderWithSeparator(out.FileName));
-  FOutFileList.insert(FOutFileList.begin() + offset, TOutFileEntry{out.FileName, false});
+  FFolderList.insert(FFolderList.begin() + offset, folder);
+  FOutFileList.insert(FOutFileList.begin() + offset, TOutFileEntry{});
   FOutFileAorV.insert(FOutFileAorV.begin() + offset, kind);
 }
 
@@ -273,49 +261,34 @@ void TAppCore::EraseParallelEntries(std::size_t at) {
 }
 
 int TAppCore::AddTaskToList(TInputOptions in, TComposedOutput composed) {
-  TOutputOptions& out = composed.Options;
-  const int task = BuildTask(-1, in, out);
-  if (task < 0) return -1;
-  TCustomAVProbe& probe = FConverter.GetTask(task).InputProbe(0);
+  TCheckedTask checked;
+  if (!CheckTask(in, composed.Options, checked)) return -1;
   // The merge row stays last and its totals include the new file.
-  const bool wasMerging = !FileReLoading && FMergeOn;
+  const bool wasMerging = FMergeOn;
   if (wasMerging) RemoveMergeRow();
-  if (!FileReLoading) {
-    FRows.push_back(MakeRow(in, out, probe));
-    FObserver->RowInserted(RowCount() - 1);
-  }
-  InsertParallelEntries(FInFileList.size(), in.FileName, out, probe);
-  GiveTaskOverlays(task, out, std::move(composed.Image));
+  FRows.push_back(std::move(checked.Row));
+  SetParallelEntries(FInFileList.size(), true, in.FileName, composed.Options, checked.Kind);
+  FObserver->RowInserted(RowCount() - 1);
   if (wasMerging && !AddMergeRow()) FMergeOn = false;
-  if (!FileReLoading) FObserver->StateChanged();
-  return task;
+  FObserver->StateChanged();
+  return FileRowCount() - 1;
 }
 
 bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput composed) {
   if (row < 0 || row >= FileRowCount()) throw std::out_of_range("No file row " + std::to_string(row));
-  TOutputOptions& out = composed.Options;
-  const int task = BuildTask(row, in, out);
-  if (task < 0) {
-    DropFileRow(row);
-    return false;
-  }
-  TCustomAVProbe& probe = FConverter.GetTask(task).InputProbe(0);
-  FRows[static_cast<std::size_t>(row)] = MakeRow(in, out, probe);
-  InsertParallelEntries(static_cast<std::size_t>(row), in.FileName, out, probe);
-  GiveTaskOverlays(task, out, std::move(composed.Image));
+  TCheckedTask checked;
+  if (!CheckTask(in, composed.Options, checked)) return false;
+  FRows[static_cast<std::size_t>(row)] = std::move(checked.Row);
+  SetParallelEntries(static_cast<std::size_t>(row), false, in.FileName, composed.Options, checked.Kind);
   FObserver->RowChanged(row);
+  UpdateMergeRow();
   FObserver->StateChanged();
   return true;
 }
 
-// A row whose task is gone (or never came) leaves together with its entry.
-void TAppCore::DropFileRow(int row) {
-  EraseRow(row);
-  FObserver->StateChanged();
-}
-
 void TAppCore::EraseRow(int row) {
   FEntries.Delete(static_cast<std::size_t>(row));
+  EraseParallelEntries(static_cast<std::size_t>(row));
   FRows.erase(FRows.begin() + row);
   FObserver->RowRemoved(row);
   AfterRowCountChange();
@@ -339,20 +312,12 @@ void TAppCore::ForgetInLog(const TFFmpeg& task) {
   if (FLogSink != nullptr) FLogSink->Forget(static_cast<const TCustomFFmpeg*>(&task));
 }
 
-void TAppCore::RemoveTaskAt(int row) {
-  ForgetInLog(FConverter.GetTask(row));
-  FConverter.RemoveTask(row);  // before its picture: the task points at it
-  FTaskExtras.erase(FTaskExtras.begin() + row);
-  EraseParallelEntries(static_cast<std::size_t>(row));
-}
-
 void TAppCore::RemoveRows(std::vector<int> rows) {
   if (Busy()) return;
   std::sort(rows.begin(), rows.end(), std::greater<int>());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (const int row : rows) {
     if (row < 0 || row >= FileRowCount()) continue;  // the merge row is only deselected
-    RemoveTaskAt(row);
     EraseRow(row);
   }
   FObserver->StateChanged();
@@ -362,9 +327,6 @@ void TAppCore::Clear() {
   if (Busy()) return;
   RemoveMergeRow();
   FMergeOn = false;
-  for (int task = 0; task < FConverter.TasksCount(); ++task) ForgetInLog(FConverter.GetTask(task));
-  FConverter.ClearTasks();
-  FTaskExtras.clear();
   FInFileList.clear();
   FFolderList.clear();
   FOutFileList.clear();
@@ -374,6 +336,5 @@ void TAppCore::Clear() {
   FObserver->ListReset();
   FObserver->StateChanged();
 }
-
 
 }  // namespace vexmora

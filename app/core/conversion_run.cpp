@@ -1,7 +1,10 @@
-// Conversion runs: start, the component's progress and termination events,
-// pause, resume, stop, and the steps after a run (rebuild, notice, action).
+// Conversion runs: the lanes that make and run one task after another, their
+// progress and termination events, pause, resume, stop, and the steps after
+// a run (rebuild, notice, action).
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <utility>
 
 #include "app/core/app_core.h"
 #include "app/core/list_formats.h"
@@ -9,6 +12,8 @@
 #include "profiles/language_texts.h"
 
 namespace vexmora {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,22 +25,47 @@ int64_t CounterValue(const std::string& text) {
 
 }  // namespace
 
-void TAppCore::BindConverterEvents() {
-  FConverter.SetProgressInterval(ConversionProgressInterval);
-  FConverter.OnCustomHook = OverlayHookHandler();
-  FConverter.OnProgress = [this](TCustomFFmpegVCL*, PProgressInfo info) { OnConverterProgress(*info); };
+// A lane's component runs one task at a time; its events name the lane, and
+// the lane knows the row.
+TFFmpegVCL& TAppCore::MakeLaneComponent(int lane) {
+  auto made = std::make_unique<TLane>();
+  made->Component = std::make_unique<TFFmpegVCL>();
+  TFFmpegVCL& component = *made->Component;
+  component.SetProgressInterval(FProgressInterval);
+  component.SetPreview(FRealtimePreview);
+  component.OnCustomHook = OverlayHookHandler();
+  component.OnProgress = [this, lane](TCustomFFmpegVCL*, PProgressInfo info) { OnLaneProgress(lane, *info); };
   // Notices come in delivery threads of their own; they are handled in the
   // main thread, one at a time, in the order they arrive.
-  FConverter.OnTerminate = [this, alive = std::weak_ptr<int>(FAlive)](TCustomFFmpegVCL*,
-                                                                     const TTerminateInfo& info) {
-    FLoop.Post([this, alive, info] {
-      if (alive.lock()) OnConverterTerminate(info);
+  component.OnTerminate = [this, lane, alive = std::weak_ptr<int>(FAlive)](TCustomFFmpegVCL*,
+                                                                          const TTerminateInfo& info) {
+    FLoop.Post([this, lane, alive, info] {
+      if (alive.lock()) OnLaneTerminate(lane, info);
     });
   };
+  component.PreviewerFactory = [this, lane](TFFmpeg&) {
+    const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
+    return PreviewerFactory && row >= 0 ? PreviewerFactory(row) : std::unique_ptr<TPreviewer>();
+  };
+  FLanes.push_back(std::move(made));
+  return component;
 }
 
-TFFmpegVCL& TAppCore::RunningComponent() {
-  return FMerging || (FMergeOn && FMergeKind != MergeOutputFiles) ? FMerger : FConverter;
+void TAppCore::SetRealtimePreview(bool on) {
+  FRealtimePreview = on;
+  for (const auto& lane : FLanes) lane->Component->SetPreview(on);
+}
+
+void TAppCore::SetProgressInterval(int milliseconds) {
+  FProgressInterval = milliseconds;
+  for (const auto& lane : FLanes) lane->Component->SetProgressInterval(milliseconds);
+}
+
+int TAppCore::RunningTaskCount() const {
+  int running = 0;
+  for (const auto& lane : FLanes)
+    if (lane->Row >= 0 && lane->Component->TasksCount() > 0 && lane->Component->GetTask(0).Converting()) ++running;
+  return running;
 }
 
 bool TAppCore::Start() {
@@ -56,13 +86,83 @@ void TAppCore::StartConvertList() {
   for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FConverting = true;
   FPaused = false;
-  FRunOverReceived = false;
-  FRunTaskCount = FConverter.TasksCount();
-  FNoticesHandled = 0;
+  FRowsEnded = 0;
   FFinishedList.clear();
-  FConverter.ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
+  FPendingRows.clear();
+  for (int row = 0; row < FileRowCount(); ++row) FPendingRows.push_back(row);
   FObserver->StateChanged();
-  FConverter.Start(FThreadCount);
+  const int lanes = std::min(FThreadCount, FileRowCount());
+  while (static_cast<int>(FLanes.size()) < lanes) MakeLaneComponent(static_cast<int>(FLanes.size()));
+  for (int lane = 0; lane < lanes; ++lane) StartNextOnLane(lane);
+}
+
+// The next row whose turn has come gets the lane; a row whose task cannot be
+// made ends at once with the reason, and the one after it is tried.
+void TAppCore::StartNextOnLane(int laneIndex) {
+  TLane& lane = *FLanes[static_cast<std::size_t>(laneIndex)];
+  while (lane.Row < 0 && !FPendingRows.empty()) {
+    const int row = FPendingRows.front();
+    FPendingRows.pop_front();
+    std::string failure;
+    if (StartRowOnLane(lane, row, failure)) break;
+    EndRow(row, TTerminateInfo{row, false, true, failure});
+  }
+  FinishRunWhenComplete();
+}
+
+// The task is made now, from the entry as it stands, into the row's folder.
+bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
+  const TLogSink::TFileScope logScope(FLogSink, InFile(row));
+  TAVProbe& probe = lane.Component->AVProbe();
+  if (!probe.LoadFile(Entry(row).FileName)) {
+    failure = "File open error! " + probe.LastErrMsg();
+    return false;
+  }
+  TInputOptions in;
+  TComposedOutput composed;
+  try {
+    ComposeOptions(row, probe, in, composed);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  probe.CloseFile();
+  if (!failure.empty() || !BuildTask(*lane.Component, in, composed.Options, failure)) return false;
+  const TOutputOptions& out = composed.Options;
+  lane.Image = std::move(composed.Image);
+  GiveTaskOverlays(lane.Component->GetTask(0), out, lane);
+  lane.Lock = TTemporaryLock(out.FileName);
+  lane.Row = row;
+  lane.TaskNoticeIn = false;
+  lane.RunOverIn = false;
+  FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{out.FileName, false};
+  FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(out.FileName).filename().string();
+  lane.Component->ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
+  lane.Component->Start(1);
+  if (FPaused) lane.Component->Pause();
+  return true;
+}
+
+// The hook draws from the task's own overlay fields; the picture stays with
+// the lane until the task goes.
+void TAppCore::GiveTaskOverlays(TFFmpeg& t, const TOutputOptions& out, TLane& lane) {
+  t.WaterMarkEnabled = out.WaterMarkEnabled;
+  t.WaterMarkImageFileName = out.WaterMarkImageFileName;
+  t.FBitmapWM = nullptr;
+  t.AddImgEnabled = out.AddImgEnabled;
+  t.AddImageFileName = out.AddImageFileName;
+  t.AddImageLeft = out.AddImageLeft;
+  t.AddImageTop = out.AddImageTop;
+  t.AlphaBlendValue = out.AlphaBlendValue;
+  t.TransparentColor = out.TransparentColor;
+  t.FBitmapImg = out.AddImgEnabled != 0 ? lane.Image.get() : nullptr;
+  t.AddTxetEnabled = out.AddTxetEnabled;
+  t.AddTxet = out.AddTxet;
+  t.AddTextLeft = out.AddTextLeft;
+  t.AddTextTop = out.AddTextTop;
+  t.AddTextFontDalogName = out.AddTextFontDalogName;
+  t.AddTextFontDalogSize = out.AddTextFontDalogSize;
+  t.AddTextFontDalogColor = out.AddTextFontDalogColor;
+  t.AddTextFontDalogStyle = out.AddTextFontDalogStyle;
 }
 
 void TAppCore::ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown) {
@@ -77,39 +177,65 @@ void TAppCore::ShowProgress(TListRow& row, TListCell tickCell, const TProgressIn
   row[OutputSizeText] = SizeText(BytesToMiB(info.CurrentSize));
 }
 
-void TAppCore::OnConverterProgress(const TProgressInfo& info) {
-  const int row = info.TaskIndex;
+void TAppCore::OnLaneProgress(int lane, const TProgressInfo& info) {
+  const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
   if (!FConverting || row < 0 || row >= FileRowCount()) return;
   ShowProgress(FRows[static_cast<std::size_t>(row)], TListCell::TickCount, info, true);
   FObserver->RowChanged(row);
 }
 
-void TAppCore::OnConverterTerminate(const TTerminateInfo& info) {
+// The task's own notice and the lane's run-over notice may come in either
+// order; once both are in, the task goes and the lane takes the next row.
+void TAppCore::OnLaneTerminate(int laneIndex, const TTerminateInfo& info) {
+  TLane& lane = *FLanes[static_cast<std::size_t>(laneIndex)];
+  if (lane.Row < 0) return;
   if (info.TaskIndex < 0) {
-    FRunOverReceived = true;
-    FinishRunWhenComplete();
-    return;
+    lane.RunOverIn = true;
+  } else {
+    lane.TaskNoticeIn = true;
+    lane.TaskEnd = info;
   }
-  ++FNoticesHandled;
-  const int row = info.TaskIndex;
-  if (row < FileRowCount()) {
-    TListRow& cells = FRows[static_cast<std::size_t>(row)];
-    if (info.Finished) {
-      cells[TListCell::ProgressText] = "100";
-      cells[TListCell::TickCount] = "0";
-    }
-    if (!info.Exception) FOutFileList[static_cast<std::size_t>(row)].Produced = true;
-    FObserver->RowChanged(row);
-    FObserver->TaskEnded(row, info);
+  if (!lane.TaskNoticeIn || !lane.RunOverIn) return;
+  const int row = lane.Row;
+  TTerminateInfo end = lane.TaskEnd;
+  end.TaskIndex = row;
+  ReleaseLane(lane);
+  EndRow(row, end);
+  StartNextOnLane(laneIndex);
+}
+
+// Everything the task held goes: input, output, probe, overlay picture, lock.
+// The lane is idle first: waiting for the task's worker to be gone serves
+// other lanes' progress, which must not look at a task being freed.
+void TAppCore::ReleaseLane(TLane& lane) {
+  lane.Row = -1;
+  if (lane.Component->TasksCount() > 0) ForgetInLog(lane.Component->GetTask(0));
+  lane.Component->ClearTasks();
+  lane.Image.reset();
+  lane.Lock = TTemporaryLock();
+}
+
+void TAppCore::EndRow(int row, const TTerminateInfo& info) {
+  ++FRowsEnded;
+  TListRow& cells = FRows[static_cast<std::size_t>(row)];
+  if (info.Finished) {
+    cells[TListCell::ProgressText] = "100";
+    cells[TListCell::TickCount] = "0";
   }
+  FOutFileList[static_cast<std::size_t>(row)].Produced = !info.Exception;
+  FObserver->TaskEnded(row, info);
+  PlaceRowOutput(row);
+  FObserver->RowChanged(row);
   if (info.Exception) FObserver->ShowWarning(info.ExceptionMsg);
   FinishRunWhenComplete();
 }
 
-// The run-over notice may overtake the last task's own; the run counts as
-// over once both are in, so every produced flag is set before the files move.
+// The run is over once every row has ended, so every output has its name
+// before anything follows.
 void TAppCore::FinishRunWhenComplete() {
-  if (!FConverting || !FRunOverReceived || FNoticesHandled < FRunTaskCount) return;
+  if (!FConverting || !FPendingRows.empty() || FRowsEnded < FileRowCount()) return;
+  for (const auto& lane : FLanes)
+    if (lane->Row >= 0) return;
   FConverting = false;
   FPaused = false;
   ResetTickCounters();
@@ -128,32 +254,54 @@ void TAppCore::ResetTickCounters() {
 
 void TAppCore::Pause() {
   if (!FConverting && !FMerging) return;
-  RunningComponent().Pause();
+  if (FMerging || (FMergeOn && FMergeKind != MergeOutputFiles))
+    FMerger.Pause();
+  else
+    for (const auto& lane : FLanes) lane->Component->Pause();
   FPaused = true;
   FObserver->StateChanged();
 }
 
 void TAppCore::Resume() {
   if (!FConverting && !FMerging) return;
-  RunningComponent().Resume();
+  if (FMerging || (FMergeOn && FMergeKind != MergeOutputFiles))
+    FMerger.Resume();
+  else
+    for (const auto& lane : FLanes) lane->Component->Resume();
   FPaused = false;
   FObserver->StateChanged();
 }
 
+// Rows whose turn has not come end as stopped at once; running tasks are
+// asked to stop, and their ends arrive as usual.
 void TAppCore::StopAll() {
   if (!FConverting && !FMerging) return;
   FUserStopedAll = true;
   FPaused = false;
-  (FMerging ? FMerger : FConverter).Stop(true);
+  if (FMerging) {
+    FMerger.Stop(true);
+  } else {
+    const std::deque<int> waiting = std::exchange(FPendingRows, {});
+    for (const int row : waiting) EndRow(row, TTerminateInfo{row, false, false, {}});
+    for (const auto& lane : FLanes)
+      if (lane->Row >= 0) lane->Component->Stop(true);
+  }
   FFinishedList.clear();
   FObserver->StateChanged();
 }
 
+// A row whose turn has not come never gets one, and takes no lane.
 bool TAppCore::StopSelected(int row) {
   if (!FConverting || FMerging || row < 0 || row >= FileRowCount()) return false;
-  FConverter.StopTask(row, true);
   FFinishedList.push_back(std::to_string(FFinishedList.size() + 1) + ". " + InFile(row) + " -- " +
                           LanguageTexts().Finished.UserStop);
+  if (const auto waiting = std::find(FPendingRows.begin(), FPendingRows.end(), row); waiting != FPendingRows.end()) {
+    FPendingRows.erase(waiting);
+    EndRow(row, TTerminateInfo{row, false, false, {}});
+    return true;
+  }
+  for (const auto& lane : FLanes)
+    if (lane->Row == row) lane->Component->Stop(true);
   return true;
 }
 

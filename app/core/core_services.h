@@ -83,8 +83,6 @@ class TCoreObserver {
   virtual void OutputPlaced(int /*row*/, const TPlacement& /*placement*/) {}
   // Before a merge starts: files that will not be merged, each with why.
   virtual void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& /*files*/) {}
-  // The rebuild after a run dropped a row whose input cannot be opened any more.
-  virtual void RowDropped(const std::string& /*inputFile*/, const std::string& /*reason*/) {}
   // The end-of-run notice: the files stopped by the user when there are any,
   // otherwise the completion text.
   virtual void EndOfRunNotice(const std::vector<std::string>& /*finishedList*/,

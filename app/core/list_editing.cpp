@@ -32,14 +32,12 @@ bool TAppCore::MoveUp(int row) { return CanMoveUp(row) && MoveRow(row, row - 1);
 
 bool TAppCore::MoveDown(int row) { return CanMoveDown(row) && MoveRow(row, row + 1); }
 
-// The task moves with its row, so its temporary, overlay picture and names
-// stay exactly as they were.
+// The row takes its entry and names along; an input that cannot be opened
+// any more does not move.
 bool TAppCore::MoveRow(int from, int to) {
-  TAVProbe& probe = FConverter.AVProbe();
+  TAVProbe& probe = FChecker.AVProbe();
   if (!probe.LoadFile(Entry(from).FileName)) return false;
   probe.CloseFile();
-  FConverter.Exchange(from, to);
-  SwapItems(FTaskExtras, from, to);
   FEntries.Exchange(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   SwapItems(FRows, from, to);
   SwapItems(FInFileList, from, to);
@@ -51,8 +49,7 @@ bool TAppCore::MoveRow(int from, int to) {
 }
 
 std::string TAppCore::RenameExtension(int row) const {
-  const TListRow& cells = Row(row);
-  return fs::path(cells[IsMergeRow(row) ? TListCell::OutputName : TListCell::TempName]).extension().string();
+  return fs::path(Row(row)[TListCell::OutputName]).extension().string();
 }
 
 TRenameResult TAppCore::RenameOutput(int row, const std::string& text) {
@@ -74,34 +71,26 @@ TRenameResult TAppCore::SetOutputName(int row, const std::string& name) {
   return {};
 }
 
-// The new task is built in front of the old one, so a refusal leaves the old
-// task, row and entry untouched.
+// The edited entry is checked on a copy, so a refusal leaves the row and its
+// entry untouched.
 TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
   if (Busy() || row < 0 || row >= FileRowCount()) return {false, BusyReason};
   const TLogSink::TFileScope logScope(FLogSink, edited.FileName);
-  TAVProbe& probe = FConverter.AVProbe();
+  TAVProbe& probe = FChecker.AVProbe();
   if (!probe.LoadFile(edited.FileName)) return {false, probe.LastErrMsg()};
   const TProbeCloser closer(probe);
   TOutFileSet entry = edited;
   TInputOptions in;
   TComposedOutput composed;
   try {
-    ComposeEntryOptions(entry, probe, in, composed);
+    ComposeEntryOptions(entry, OutFolder(row), probe, in, composed);
   } catch (const std::exception& error) {
     return {false, error.what()};
   }
-  TOutputOptions& out = composed.Options;
-  if (BuildTask(row, in, out) < 0) return {false, FLastErrMsg};
-  TCustomAVProbe& taskProbe = FConverter.GetTask(row).InputProbe(0);
-  InsertParallelEntries(static_cast<std::size_t>(row), in.FileName, out, taskProbe);
-  GiveTaskOverlays(row, out, std::move(composed.Image));
-  RemoveTaskAt(row + 1);
-  Entry(row) = std::move(entry);
-  FRows[static_cast<std::size_t>(row)] = MakeRow(in, out, taskProbe);
-  FObserver->RowChanged(row);
-  UpdateMergeRow();
-  FObserver->StateChanged();
-  return {true, {}};
+  TOutFileSet previous = std::exchange(Entry(row), std::move(entry));
+  if (InsertTaskToList(row, std::move(in), std::move(composed))) return {true, {}};
+  Entry(row) = std::move(previous);
+  return {false, FLastErrMsg};
 }
 
 std::vector<TEditResult> TAppCore::ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile) {

@@ -1,6 +1,6 @@
-// After a run: the temporaries become the final outputs and every task is made
-// again, so the list can run once more; and the clean-up of temporaries left
-// by a program that ended during a run.
+// Where outputs end up: a finished task's output takes its final name, the
+// list gets ready for the next run, and temporaries left by a program that
+// ended during a run are cleaned up.
 #include <filesystem>
 #include <system_error>
 
@@ -41,63 +41,19 @@ void TAppCore::PlaceRowOutput(int row) {
   const TPlacement placement = PlaceOutput(temporary.Path, OutFolder(row), wanted,
                                            [&](const std::string& name) { return UsedByOtherRow(row, name); });
   cells.Note = PlacementNote(wanted, placement);
+  FOutFileList[static_cast<std::size_t>(row)].Path = placement.Path;  // where a merge finds it
   FObserver->OutputPlaced(row, placement);
 }
 
-// Re-creates every task with a new temporary. An input that cannot be
-// opened any more, or whose task cannot be made, takes its row and entry
-// with it (reported through RowDropped): a row without a task would break
-// the alignment of rows and tasks.
-bool TAppCore::ReAddFilesToList() {
-  bool dropped = false;
-  FileReLoading = true;
-  TAVProbe& probe = FConverter.AVProbe();
-  for (int row = 0; row < FileRowCount();) {
-    const TLogSink::TFileScope logScope(FLogSink, Entry(row).FileName);
-    std::string reason;
-    if (!probe.LoadFile(Entry(row).FileName)) {
-      reason = probe.LastErrMsg();
-    } else {
-      try {
-        TInputOptions in;
-        TComposedOutput out;
-        ComposeOptions(row, probe, in, out);
-        if (AddTaskToList(std::move(in), std::move(out)) < 0) reason = FLastErrMsg;
-      } catch (const std::exception& error) {
-        reason = error.what();
-      }
-      probe.CloseFile();
-      if (reason.empty()) {
-        ++row;
-        continue;
-      }
-    }
-    const std::string input = Entry(row).FileName;
-    FEntries.Delete(static_cast<std::size_t>(row));
-    FRows.erase(FRows.begin() + row);
-    FObserver->RowRemoved(row);
-    FObserver->RowDropped(input, reason.empty() ? "cannot be opened" : reason);
-    dropped = true;
-  }
-  FileReLoading = false;
-  return dropped;
-}
-
+// Nothing is made again: each task is made when its turn comes. The rows
+// forget their last run and take the output folder chosen now.
 void TAppCore::ReLoadList() {
-  for (int task = 0; task < FConverter.TasksCount(); ++task) ForgetInLog(FConverter.GetTask(task));
-  FConverter.ClearTasks();
-  FTaskExtras.clear();
+  const std::string folder = WithTrailingSeparator(FOutputFolder);
   for (int row = 0; row < FileRowCount(); ++row) {
-    PlaceRowOutput(row);
-    FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
+    FFolderList[static_cast<std::size_t>(row)] = folder;
+    FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{};
+    FRows[static_cast<std::size_t>(row)][TListCell::TempName].clear();
   }
-  FInFileList.clear();
-  FFolderList.clear();
-  FOutFileList.clear();
-  FOutFileAorV.clear();
-  if (ReAddFilesToList()) AfterRowCountChange();
-  for (int row = 0; row < FileRowCount(); ++row)
-    FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(OutFile(row).Path).filename().string();
   for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FObserver->StateChanged();
 }

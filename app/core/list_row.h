@@ -16,7 +16,7 @@ enum class TListCell : std::size_t {
   ProgressText,       // "0" to "100", "---" when the total is unknown, or empty
   TimesText,          // "elapsed/remaining"
   OutputSizeText,     // estimate "…MB(E)", during a run the current size
-  TempName,           // file name of the task's temporary output
+  TempName,           // file name of the running task's temporary output
   FullDurationText,   // duration of the whole input
   FullInputSizeText,  // size of the whole input
   TickCount,          // progress reports of the current run, "0" when idle
@@ -39,8 +39,10 @@ struct TListRow {
   }
 };
 
-// An entry of the temporary-output list: the path and whether the task
-// produced it in the last run (ended without an exception).
+// An entry of the temporary-output list: the path of the row's output in the
+// current run (its temporary while the task runs, where it ended up after),
+// empty before the task starts, and whether the task produced it (ended
+// without an exception).
 struct TOutFileEntry {
   std::string Path;
   bool Produced = false;

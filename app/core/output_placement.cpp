@@ -88,6 +88,10 @@ bool IsKeptTemporary(const std::string& path) {
   return getxattr(path.c_str(), KeptAttribute, &value, 1) > 0;
 }
 
+std::string WithTrailingSeparator(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
 bool CreateFileExclusively(const std::string& path) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;

@@ -35,6 +35,9 @@ std::string PlacementNote(const std::string& wanted, const TPlacement& placement
 void MarkKeptTemporary(const std::string& path);
 bool IsKeptTemporary(const std::string& path);
 
+// "folder/" for "folder"; an empty folder stays empty.
+std::string WithTrailingSeparator(const std::string& folder);
+
 // Creates `path` only when no file of that name exists; false when one does
 // (or it cannot be created).
 bool CreateFileExclusively(const std::string& path);

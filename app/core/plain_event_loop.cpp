@@ -7,9 +7,25 @@
 
 namespace vexmora {
 
+TPlainEventLoop::TPlainEventLoop() { TMainThreadDispatcher::Instance().SetWakeUpHandler([this] { Wake(); }); }
+
+TPlainEventLoop::~TPlainEventLoop() { TMainThreadDispatcher::Instance().SetWakeUpHandler(nullptr); }
+
+void TPlainEventLoop::Wake() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FWakeUp = true;
+  }
+  FWoken.notify_all();
+}
+
 void TPlainEventLoop::Post(std::function<void()> call) {
-  std::lock_guard<std::mutex> guard(FLock);
-  FPosted.push_back(std::move(call));
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPosted.push_back(std::move(call));
+    FWakeUp = true;
+  }
+  FWoken.notify_all();
 }
 
 void TPlainEventLoop::SingleShot(std::chrono::milliseconds delay, std::function<void()> call) {
@@ -47,6 +63,10 @@ bool TPlainEventLoop::RunDueTimers() {
 
 void TPlainEventLoop::ProcessOnce(std::chrono::milliseconds maxWait) {
   auto& dispatcher = TMainThreadDispatcher::Instance();
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FWakeUp = false;  // whatever woke us is served in this pass
+  }
   bool worked = dispatcher.ProcessPending() > 0;
   worked = RunPosted() || worked;
   worked = RunDueTimers() || worked;
@@ -60,7 +80,12 @@ void TPlainEventLoop::ProcessOnce(std::chrono::milliseconds maxWait) {
         TClock::now());
     wait = std::clamp(untilDue, std::chrono::milliseconds(0), maxWait);
   }
-  dispatcher.WaitAndProcess(wait);
+  {
+    std::unique_lock<std::mutex> guard(FLock);
+    FWoken.wait_for(guard, wait, [this] { return FWakeUp; });
+    FWakeUp = false;
+  }
+  dispatcher.ProcessPending();
 }
 
 void TPlainEventLoop::RunUntil(const std::function<bool()>& done) {

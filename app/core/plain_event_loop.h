@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,13 @@ namespace vexmora {
 // synchronous calls, then posted calls, then due timers.
 class TPlainEventLoop : public TEventLoop {
  public:
+  // Wakes from its waits when workers queue synchronous calls (it becomes the
+  // dispatcher's wake-up handler while it lives).
+  TPlainEventLoop();
+  ~TPlainEventLoop() override;
+  TPlainEventLoop(const TPlainEventLoop&) = delete;
+  TPlainEventLoop& operator=(const TPlainEventLoop&) = delete;
+
   void Post(std::function<void()> call) override;
   void SingleShot(std::chrono::milliseconds delay, std::function<void()> call) override;
 
@@ -33,7 +41,11 @@ class TPlainEventLoop : public TEventLoop {
   bool RunPosted();
   bool RunDueTimers();
 
+  void Wake();
+
   std::mutex FLock;
+  std::condition_variable FWoken;
+  bool FWakeUp = false;  // a call was posted or queued since the last wait
   std::deque<std::function<void()>> FPosted;
   std::vector<TTimer> FTimers;  // main thread only
 };

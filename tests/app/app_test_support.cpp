@@ -15,10 +15,7 @@ namespace vexmora::test {
 namespace fs = std::filesystem;
 
 void TRecordingObserver::SampleRunning() {
-  int running = 0;
-  for (int task = 0; task < FCore.Converter().TasksCount(); ++task)
-    running += FCore.Converter().GetTask(task).Converting() ? 1 : 0;
-  MostRunning = std::max(MostRunning, running);
+  MostRunning = std::max(MostRunning, FCore.RunningTaskCount());
 }
 
 TRecordingObserver::TRecordingObserver(TAppCore& core) : FCore(core) { ListReset(); }

@@ -35,9 +35,6 @@ class TRecordingObserver : public TCoreObserver {
   void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
   void TaskEnded(int row, const TTerminateInfo& info) override;
   void MergeEnded(const TTerminateInfo& info) override { MergeNotices.push_back(info); }
-  void RowDropped(const std::string& input, const std::string& reason) override {
-    Dropped.push_back(input + " | " + reason);
-  }
   void EndOfRunNotice(const std::vector<std::string>& finished, const std::string& text) override;
   void RunCycleOver() override { ++CyclesOver; }
   void OutputPlaced(int /*row*/, const TPlacement& placement) override { Placements.push_back(placement); }
@@ -49,7 +46,6 @@ class TRecordingObserver : public TCoreObserver {
   std::vector<std::string> Warnings;
   std::map<int, TTerminateInfo> Ended;  // by row
   std::vector<TTerminateInfo> MergeNotices;
-  std::vector<std::string> Dropped;
   std::vector<TPlacement> Placements;
   std::vector<std::string> LeftOut;
   std::vector<std::vector<std::string>> FinishedLists;

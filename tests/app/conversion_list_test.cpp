@@ -18,14 +18,15 @@ using enum TListCell;
 
 using ConversionList = CoreTest;
 
+// Rows, entries and parallel lists in step; a listed file has no temporary
+// (its task is made when a run reaches it).
 void ExpectAligned(TAppCore& core) {
   const int files = core.FileRowCount();
-  EXPECT_EQ(core.Converter().TasksCount(), files);
   EXPECT_EQ(core.RowCount(), files + (core.MergeOn() ? 1 : 0));
   for (int row = 0; row < files; ++row) {
     EXPECT_EQ(core.InFile(row), core.Entry(row).FileName);
-    EXPECT_EQ(core.Converter().GetTask(row).OutputOptions(0)->FileName, core.OutFile(row).Path);
-    EXPECT_EQ(core.OutFolder(row) + core.Row(row)[TempName], core.OutFile(row).Path);
+    EXPECT_EQ(core.OutFile(row).Path, "");
+    EXPECT_EQ(core.Row(row)[TempName], "");
     EXPECT_EQ(core.Row(row)[OutputName], core.Entry(row).OutputFileName);
   }
 }
@@ -48,10 +49,9 @@ TEST_F(ConversionList, AddsRowsWithTheirCellsAndNumbersRepeatedNames) {
   EXPECT_EQ(first[TickCount], "0");
   // Two seconds at the profile's 1000 + 128 kbit/s.
   EXPECT_EQ(first[OutputSizeText], EstimatedSizeText(2.0 * 1128000 / 8 / 1000 / 1024));
-  EXPECT_EQ(first[TempName], ".~temp.avi");
 
   EXPECT_EQ(Core->Row(1)[OutputName], "clip_1.avi");
-  EXPECT_EQ(Core->Row(1)[TempName], ".~temp1.avi");
+  EXPECT_TRUE(Temporaries().empty()) << "a listed file holds nothing in the output folder";
   EXPECT_EQ(Core->OutputKind(0), "1");
   EXPECT_FALSE(Core->OutFile(0).Produced);
   EXPECT_EQ(Core->FinalOutputPath(1), OutputFile("clip_1.avi"));
@@ -127,16 +127,10 @@ TEST_F(ConversionList, MergeRowTotalsTheFilesAndLeavesWithTheSecondToLastFile) {
   EXPECT_EQ(Core->Row(2).Caption, "c.flv");
 
   // Kind "outputs" totals what the conversions produce: a clip counts short.
-  Core->Entry(1).chkCutClipChecked = true;
-  Core->Entry(1).trcPreviewSelEnd = 1000000;
-  Core->RemoveTaskAt(1);
-  TAVProbe& probe = Core->Converter().AVProbe();
-  ASSERT_TRUE(probe.LoadFile(b));
-  TInputOptions in;
-  TComposedOutput out;
-  Core->ComposeOptions(1, probe, in, out);
-  ASSERT_TRUE(Core->InsertTaskToList(1, in, std::move(out)));
-  probe.CloseFile();
+  TOutFileSet clipped = Core->Entry(1);
+  clipped.chkCutClipChecked = true;
+  clipped.trcPreviewSelEnd = 1000000;
+  ASSERT_TRUE(Core->ApplyEntry(1, clipped).Done);
   ExpectAligned(*Core);
   EXPECT_EQ(Core->Row(1)[DurationText], "00:01");
   Core->SetMergeKind(MergeOutputFiles);
@@ -160,37 +154,17 @@ TEST_F(ConversionList, MergeRowTotalsTheFilesAndLeavesWithTheSecondToLastFile) {
   ExpectAligned(*Core);
 }
 
-TEST_F(ConversionList, ATaskThatCannotBeRebuiltTakesItsRowAlong) {
+TEST_F(ConversionList, ATaskThatFailsItsCheckLeavesTheRowAsItWas) {
   AddAll({MakeFlv("a.flv"), MakeFlv("b.flv")});
-  Core->RemoveTaskAt(1);
+  const TListRow before = Core->Row(1);
   TInputOptions in;
   in.FileName = Folder.File("in/gone.flv");
   EXPECT_FALSE(Core->InsertTaskToList(1, in, TComposedOutput{}));
   ASSERT_EQ(Observer->Errors.size(), 1u);
   EXPECT_EQ(Observer->Errors[0].rfind("File open error! ", 0), 0u) << Observer->Errors[0];
-  EXPECT_EQ(Core->RowCount(), 1);
-  ExpectAligned(*Core);
-}
-
-TEST_F(ConversionList, RebuildDropsAnInputThatIsGoneAndKeepsTheRestAligned) {
-  const std::string a = MakeFlv("a.flv");
-  const std::string b = MakeFlv("b.flv");
-  const std::string c = MakeFlv("c.flv");
-  AddAll({a, b, c});
-  fs::remove(b);
-
-  Core->ReLoadList();
   ASSERT_EQ(Core->RowCount(), 2);
-  EXPECT_EQ(Core->InFile(0), a);
-  EXPECT_EQ(Core->InFile(1), c);
-  EXPECT_EQ(Core->Row(1).Caption, "c.flv");
+  EXPECT_EQ(Core->Row(1).SubItems, before.SubItems);
   ExpectAligned(*Core);
-  ASSERT_EQ(Observer->Dropped.size(), 1u);
-  EXPECT_EQ(Observer->Dropped[0].rfind(b + " | ", 0), 0u) << Observer->Dropped[0];
-  EXPECT_TRUE(Observer->Errors.empty());
-  // Nothing ran: no final file, and only the new tasks' temporaries exist.
-  EXPECT_FALSE(fs::exists(OutputFile("a.avi")));
-  EXPECT_EQ(Temporaries().size(), 2u);
 }
 
 TEST_F(ConversionList, AKeptOutputSurvivesTheCleanUpOfLeftoverTemporaries) {
@@ -213,8 +187,10 @@ TEST_F(ConversionList, ALocalNameThatLooksLikeAnAddressIsOpenedAsAFile) {
 }
 
 TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
-  AddAll({MakeFlv("a.flv")});  // its task writes into .~temp.avi
-  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi"}) std::ofstream(OutputFile(name)) << "x";
+  AddAll({MakeFlv("a.flv")});  // holds no temporary while listed
+  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi", ".~temp.avi"})
+    std::ofstream(OutputFile(name)) << "x";
+  const TTemporaryLock live(OutputFile(".~temp.avi"));  // a task of another running program
   fs::create_directories(OutputFile("sub"));
   std::ofstream(OutputFile("sub/.~temp.avi")) << "x";
   EXPECT_EQ(Core->DeleteTempFile(), 2);
@@ -222,9 +198,6 @@ TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
   EXPECT_TRUE(fs::exists(OutputFile("keep.avi")));
   EXPECT_TRUE(fs::exists(OutputFile("~temp.avi")));
   EXPECT_TRUE(fs::exists(OutputFile("sub/.~temp.avi")));
-  Core->Clear();
-  EXPECT_EQ(Core->DeleteTempFile(), 0);  // the task's empty temporary went with it
-  EXPECT_TRUE(Temporaries().empty());
 }
 
 }  // namespace

@@ -25,13 +25,6 @@ ino_t InodeOf(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-int RunningTasks(TAppCore& core) {
-  int running = 0;
-  for (int task = 0; task < core.Converter().TasksCount(); ++task)
-    running += core.Converter().GetTask(task).Converting() ? 1 : 0;
-  return running;
-}
-
 TEST_F(ConversionRun, StoppingAWaitingRowStartsNoExtraTask) {
   const std::string c = MakeFlv("c.flv");
   AddAll({MakeFlv("a.flv"), MakeFlv("b.flv"), c});
@@ -39,7 +32,7 @@ TEST_F(ConversionRun, StoppingAWaitingRowStartsNoExtraTask) {
   ASSERT_TRUE(Core->Start());
   Core->Pause();  // row 1 holds its thread until we go on
   ASSERT_TRUE(Core->StopSelected(2));
-  EXPECT_EQ(RunningTasks(*Core), 1);
+  EXPECT_EQ(Core->RunningTaskCount(), 1);
   Core->Resume();
   RunToEnd();
 
@@ -85,9 +78,9 @@ TEST_F(ConversionRun, ThreeFilesOnTwoThreadsEndUnderTheirFinalNames) {
   EXPECT_EQ(Observer->FinishedLists, std::vector<std::vector<std::string>>{{}});
   EXPECT_EQ(Actions.Calls, std::vector<std::string>{"power off"});
 
-  // The list is ready for another run: new tasks with new, empty temporaries.
-  EXPECT_EQ(Core->Converter().TasksCount(), 3);
-  EXPECT_EQ(Temporaries(), (std::vector<std::string>{".~temp.avi", ".~temp1.avi", ".~temp2.avi"}));
+  // The list is ready for another run and holds nothing in the folder.
+  EXPECT_TRUE(Temporaries().empty());
+  EXPECT_EQ(Core->RunningTaskCount(), 0);
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(Core->OutFile(row).Produced);
 }
 
@@ -110,7 +103,7 @@ TEST_F(ConversionRun, ASecondRunKeepsTheFirstRunsOutputAndTakesTheNextName) {
   EXPECT_EQ(Core->Row(0).Note, "Saved as a_1.avi: a.avi was already there.");
   ASSERT_EQ(Observer->Placements.size(), 2u);
   EXPECT_EQ(Observer->Placements[1].Path, OutputFile("a_1.avi"));
-  EXPECT_EQ(Temporaries().size(), 1u);
+  EXPECT_TRUE(Temporaries().empty());
   EXPECT_EQ(Actions.Calls, (std::vector<std::string>{"exit", "exit"}));
   Observer->ExpectViewMatches();
 }
@@ -130,7 +123,7 @@ TEST_F(ConversionRun, ANameTooLongForTheFileSystemIsShortenedAndTheRowSaysSo) {
   EXPECT_LE(placement.Name.size(), 255u);
   EXPECT_GT(DurationOf(placement.Path), 0.5);
   EXPECT_EQ(Core->Row(0).Note.rfind("Saved as " + placement.Name + ": ", 0), 0u) << Core->Row(0).Note;
-  EXPECT_EQ(Temporaries().size(), 1u);  // the rebuilt task's only
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 // A failed conversion leaves nothing, and in particular does not replace an
@@ -158,7 +151,7 @@ TEST_F(ConversionRun, AFailedFileIsReportedAndLeavesAnOlderOutputAlone) {
   EXPECT_NEAR(DurationOf(OutputFile("good.avi")), 1.0, 0.2);
   std::ifstream older(OutputFile("bad.avi"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
-  EXPECT_EQ(Temporaries().size(), 2u);
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 // The disk fills up as the output is completed: the file is broken, however
@@ -189,7 +182,7 @@ TEST_F(ConversionRun, StopAllKeepsWhatWasWrittenUnderFinalNames) {
   Core->SetThreadCount(1);
   Core->SetAfterConverterDone(acOpenOutputFolder);
   // Frequent reports, so the long file is caught having written something.
-  Core->Converter().SetProgressInterval(100);
+  Core->SetProgressInterval(100);
   ASSERT_TRUE(Core->Start());
   Loop.RunUntil([&] { return Core->Row(1)[TickCount] != "0"; });
   Core->StopAll();
@@ -208,7 +201,26 @@ TEST_F(ConversionRun, StopAllKeepsWhatWasWrittenUnderFinalNames) {
   EXPECT_EQ(DurationOf(OutputFile("c.avi")), -1) << "the older file stays";
   EXPECT_TRUE(Observer->NoticeTexts.empty());
   EXPECT_TRUE(Actions.Calls.empty());
-  EXPECT_EQ(Temporaries().size(), 3u);  // the rebuilt tasks' only
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// A file gone since it was listed fails when its turn comes; the others
+// convert, and the row stays for the user to see.
+TEST_F(ConversionRun, AnInputGoneSinceItWasListedFailsWhenItsTurnComes) {
+  const std::string b = MakeFlv("b.flv");
+  AddAll({MakeFlv("a.flv"), b, MakeFlv("c.flv")});
+  fs::remove(b);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  ASSERT_EQ(Observer->Ended.size(), 3u);
+  EXPECT_TRUE(Observer->Ended[1].Exception);
+  EXPECT_EQ(Observer->Ended[1].ExceptionMsg.rfind("File open error! ", 0), 0u) << Observer->Ended[1].ExceptionMsg;
+  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{Observer->Ended[1].ExceptionMsg});
+  EXPECT_TRUE(fs::exists(OutputFile("a.avi")));
+  EXPECT_TRUE(fs::exists(OutputFile("c.avi")));
+  EXPECT_FALSE(fs::exists(OutputFile("b.avi")));
+  EXPECT_EQ(Core->RowCount(), 3);
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(ConversionRun, StopSelectedListsTheFileAndTheOthersGoOn) {

@@ -16,12 +16,8 @@ using enum TListCell;
 class ListEditing : public CoreTest {
  protected:
   void ExpectAligned() {
-    const int files = Core->FileRowCount();
-    ASSERT_EQ(Core->Converter().TasksCount(), files);
-    for (int row = 0; row < files; ++row) {
+    for (int row = 0; row < Core->FileRowCount(); ++row) {
       EXPECT_EQ(Core->InFile(row), Core->Entry(row).FileName);
-      EXPECT_EQ(Core->Converter().GetTask(row).OutputOptions(0)->FileName, Core->OutFile(row).Path);
-      EXPECT_EQ(Core->OutFolder(row) + Core->Row(row)[TempName], Core->OutFile(row).Path);
       EXPECT_EQ(Core->Row(row)[OutputName], Core->Entry(row).OutputFileName);
     }
     Observer->ExpectViewMatches();

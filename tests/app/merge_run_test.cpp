@@ -22,7 +22,7 @@ TEST_F(MergeRun, InputsJoinIntoOneFileOfTheirTotalLength) {
   ASSERT_EQ(Core->MergeKind(), MergeInputFiles);
   ASSERT_TRUE(Core->Start());
   EXPECT_TRUE(Core->Merging());
-  EXPECT_EQ(Core->Converter().GetTask(0).Converting(), false);
+  EXPECT_EQ(Core->RunningTaskCount(), 0);
   RunToEnd();
 
   ASSERT_EQ(Observer->MergeNotices.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(MergeRun, ConvertedOutputsJoinAndKeepTheirFinalNames) {
   EXPECT_NEAR(DurationOf(OutputFile("All.avi")), 2.0, 0.3);
   EXPECT_NEAR(DurationOf(OutputFile("a.avi")), 1.0, 0.2);
   EXPECT_NEAR(DurationOf(OutputFile("b.avi")), 1.0, 0.2);
-  EXPECT_EQ(Temporaries().size(), 2u);  // the rebuilt tasks' only
+  EXPECT_TRUE(Temporaries().empty());
   EXPECT_TRUE(Core->MergeOn());
   EXPECT_EQ(Core->RowCount(), 3);
   EXPECT_EQ(Actions.Calls, std::vector<std::string>{"exit"});
@@ -80,7 +80,7 @@ TEST_F(MergeRun, AFailedMergeLeavesNoFileUnderTheMergedName) {
   EXPECT_TRUE(Observer->MergeNotices[0].Exception);
   EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
   EXPECT_TRUE(Observer->Placements.empty());
-  EXPECT_EQ(Temporaries().size(), 2u);  // the list's tasks' only
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(MergeRun, AStoppedMergeKeepsWhatItWroteUnderTheMergedName) {
@@ -99,7 +99,7 @@ TEST_F(MergeRun, AStoppedMergeKeepsWhatItWroteUnderTheMergedName) {
   EXPECT_LT(kept, 29.0);
   ASSERT_EQ(Observer->Placements.size(), 1u);
   EXPECT_EQ(Observer->Placements[0].Path, OutputFile("All.avi"));
-  EXPECT_EQ(Temporaries().size(), 2u);
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(MergeRun, AMergeThatCannotStartStillEndsItsCycle) {
