@@ -28,9 +28,6 @@ class CoreEvents : public QObject, public TCoreObserver {
   void ShowWarning(const std::string& text) override { emit warningRaised(QString::fromStdString(text)); }
   void TaskEnded(int row, const TTerminateInfo& info) override { emit taskEnded(row, info.Finished, info.Exception); }
   void MergeEnded(const TTerminateInfo& info) override { emit mergeEnded(info.Finished, info.Exception); }
-  void RowDropped(const std::string& inputFile, const std::string& reason) override {
-    emit rowDropped(QString::fromStdString(inputFile), QString::fromStdString(reason));
-  }
   void EndOfRunNotice(const std::vector<std::string>& finishedList, const std::string& completionText) override;
   void RunCycleOver() override { emit runCycleOver(); }
 
@@ -45,7 +42,6 @@ class CoreEvents : public QObject, public TCoreObserver {
   void warningRaised(const QString& text);
   void taskEnded(int row, bool finished, bool exception);
   void mergeEnded(bool finished, bool exception);
-  void rowDropped(const QString& inputFile, const QString& reason);
   void endOfRunNotice(const QStringList& finishedList, const QString& completionText);
   void runCycleOver();
 };

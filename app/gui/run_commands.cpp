@@ -36,9 +36,6 @@ RunCommands::RunCommands(MainWindow& window, CoreEvents& events) : QObject(&wind
           [this](const QString& text) { ShowMessage(&m_main, TMessageKind::Error, ProgramTitle(), text); });
   connect(&events, &CoreEvents::warningRaised, this,
           [this](const QString& text) { ShowMessage(&m_main, TMessageKind::Warning, ProgramTitle(), text); });
-  connect(&events, &CoreEvents::rowDropped, this, [this](const QString& input, const QString& reason) {
-    ShowMessage(&m_main, TMessageKind::Warning, ProgramTitle(), input + QStringLiteral(": ") + reason);
-  });
   connect(&events, &CoreEvents::endOfRunNotice, this, &RunCommands::ShowEndOfRunNotice);
 }
 
