@@ -83,11 +83,10 @@ int main(int argc, char** argv) {
   preview.resize(320, 240);
   preview.show();
   int previews = 0;
-  core.Converter().SetPreviewBitmap(true);
-  core.Converter().OnPreviewBitmap = [&](TCustomFFmpegVCL*, const TPreviewInfo& info) {
+  core.SetPreviewPictures([&](int, const TPreviewInfo& info) {
     ShowPreview(preview, info);
     ++previews;
-  };
+  });
 
   std::vector<qint64> gaps;
   QElapsedTimer clock;

@@ -290,7 +290,7 @@ void TCustomFFmpegVCL::StartNextTask() {
   }
   FStartedTasks.insert(task);
   task->ReportInterval = static_cast<int64_t>(FProgressInterval) * 1000;
-  task->GrantedCodecThreads = CodecThreadShare(Processors, runningTogether);
+  task->GrantedCodecThreads = CodecThreadShare(Processors, runningTogether + std::max(0, TasksAlongside));
   if (!FThreadMode) guard.unlock();  // the task runs to its end right here
   task->StartConvert(FThreadMode, ThreadPriority);
 }

@@ -78,6 +78,9 @@ class TCustomFFmpegVCL {
   TThreadPriority ThreadPriority = tpNormal;
   // Processors that the codecs of the running tasks share.
   int Processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Tasks of other components that run beside this one's and share the
+  // processors with them (set before Start).
+  int TasksAlongside = 0;
   bool TriggerEventInMainThread = true;
   int Verbose = 1;
   void* UserData = nullptr;

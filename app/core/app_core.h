@@ -96,6 +96,10 @@ class TAppCore {
   void SetRealtimePreview(bool on);
   bool RealtimePreview() const { return FRealtimePreview; }
   std::function<std::unique_ptr<TPreviewer>(int row)> PreviewerFactory;
+  // Pictures of the running files for a panel of the view: called in the
+  // main thread with the row and the newest picture of its task; an empty
+  // handler switches the pictures off.
+  void SetPreviewPictures(std::function<void(int row, const TPreviewInfo& info)> onPicture);
   // Milliseconds between progress reports of a run's tasks.
   void SetProgressInterval(int milliseconds);
 
@@ -278,6 +282,7 @@ class TAppCore {
   void StartConvertList();
   void StartNextOnLane(int lane);
   bool StartRowOnLane(TLane& lane, int row, std::string& failure);
+  int TasksBeside(const TLane& lane) const;
   void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
   void OnLaneProgress(int lane, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);
@@ -319,6 +324,7 @@ class TAppCore {
   int32_t FProfileGroup = 0;
   int32_t FProfileIndex = 0;
   bool FRealtimePreview = false;
+  std::function<void(int row, const TPreviewInfo& info)> FOnPreviewPicture;
   int FProgressInterval = ConversionProgressInterval;
 
   // The list and what is kept aligned with it.

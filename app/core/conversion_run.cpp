@@ -33,6 +33,7 @@ TFFmpegVCL& TAppCore::MakeLaneComponent(int lane) {
   TFFmpegVCL& component = *made->Component;
   component.SetProgressInterval(FProgressInterval);
   component.SetPreview(FRealtimePreview);
+  component.SetPreviewBitmap(static_cast<bool>(FOnPreviewPicture));
   component.OnCustomHook = OverlayHookHandler();
   component.OnProgress = [this, lane](TCustomFFmpegVCL*, PProgressInfo info) { OnLaneProgress(lane, *info); };
   // Notices come in delivery threads of their own; they are handled in the
@@ -47,8 +48,17 @@ TFFmpegVCL& TAppCore::MakeLaneComponent(int lane) {
     const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
     return PreviewerFactory && row >= 0 ? PreviewerFactory(row) : std::unique_ptr<TPreviewer>();
   };
+  component.OnPreviewBitmap = [this, lane](TCustomFFmpegVCL*, const TPreviewInfo& info) {
+    const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
+    if (FOnPreviewPicture && row >= 0) FOnPreviewPicture(row, info);
+  };
   FLanes.push_back(std::move(made));
   return component;
+}
+
+void TAppCore::SetPreviewPictures(std::function<void(int row, const TPreviewInfo& info)> onPicture) {
+  FOnPreviewPicture = std::move(onPicture);
+  for (const auto& lane : FLanes) lane->Component->SetPreviewBitmap(static_cast<bool>(FOnPreviewPicture));
 }
 
 void TAppCore::SetRealtimePreview(bool on) {
@@ -137,9 +147,19 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{out.FileName, false};
   FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(out.FileName).filename().string();
   lane.Component->ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
+  lane.Component->TasksAlongside = TasksBeside(lane);
   lane.Component->Start(1);
   if (FPaused) lane.Component->Pause();
   return true;
+}
+
+// The codecs of the tasks running together share the processors: those on
+// other lanes now and those about to start with this one, up to the run's
+// number of tasks at once.
+int TAppCore::TasksBeside(const TLane& lane) const {
+  int busy = 0;
+  for (const auto& other : FLanes) busy += other.get() != &lane && other->Row >= 0 ? 1 : 0;
+  return std::min<int>(busy + static_cast<int>(FPendingRows.size()), FThreadCount - 1);
 }
 
 // The hook draws from the task's own overlay fields; the picture stays with

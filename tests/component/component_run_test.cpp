@@ -259,23 +259,27 @@ TEST_F(ComponentRun, TasksRunningTogetherShareTheProcessorsForTheirCodecs) {
   struct TShareCase {
     int Processors;
     int Tasks;
-    int AtOnce;  // Start's thread count; 0 runs them one after another
-    int Expected;  // codec threads of every task
+    int AtOnce;     // Start's thread count; 0 runs them one after another
+    int Alongside;  // tasks of other components running beside them
+    int Expected;   // codec threads of every task
   };
   const TShareCase cases[] = {
-      {4, 1, 2, WholeMachine},  // one file, however many may run
-      {4, 3, 2, 2},             // the third starts later beside the one still running
-      {4, 2, 0, WholeMachine},  // one after another
-      {4, 2, 3, 2},
-      {2, 3, 3, 1},
-      {3, 2, 2, 2},
+      {4, 1, 2, 0, WholeMachine},  // one file, however many may run
+      {4, 3, 2, 0, 2},             // the third starts later beside the one still running
+      {4, 2, 0, 0, WholeMachine},  // one after another
+      {4, 2, 3, 0, 2},
+      {2, 3, 3, 0, 1},
+      {3, 2, 2, 0, 2},
+      {4, 1, 1, 1, 2},  // one task beside another component's
+      {8, 1, 1, 3, 2},
   };
   for (const TShareCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Processors << " processors, " << c.Tasks << " tasks, " << c.AtOnce
-                                    << " at once");
+                                    << " at once, " << c.Alongside << " alongside");
     RunOver = false;
     AddTasks(c.Tasks);
     Component.Processors = c.Processors;
+    Component.TasksAlongside = c.Alongside;
     Component.Start(c.AtOnce);
     TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
     for (int i = 0; i < c.Tasks; ++i) EXPECT_EQ(Component.GetTask(i).GrantedCodecThreads, c.Expected) << i;
