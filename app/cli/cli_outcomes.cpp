@@ -12,9 +12,11 @@ void TCliObserver::ExpectRows(const std::vector<std::string>& givenNames) {
   for (int row = 0; row < FCore.FileRowCount(); ++row) {
     const std::string& given = static_cast<std::size_t>(row) < givenNames.size() ? givenNames[static_cast<std::size_t>(row)]
                                                                                  : FCore.InFile(row);
-    FOutcomes.push_back({given, FCore.FinalOutputPath(row), TFileOutcome::Pending, {}, {}});
+    FOutcomes.push_back({given, {}, TFileOutcome::Pending, {}, {}});
   }
-  if (FCore.MergeOn()) FMerge = {"", FCore.MergeOutputFile(), TFileOutcome::Pending, {}, {}};
+  // An output is named once it has its final name: a name in the folder
+  // before then may be another program's file.
+  FMerge = {};
 }
 
 TFileOutcome* TCliObserver::OutcomeOfInput(const std::string& input) {
@@ -111,7 +113,10 @@ bool PrintOutcome(std::FILE* stream, const std::string& label, const TFileOutcom
         std::fprintf(stream, "%s -> %s\n", label.c_str(), outcome.Output.c_str());
         return true;
       }
-      std::fprintf(stream, "%s: failed: the output %s is missing\n", label.c_str(), outcome.Output.c_str());
+      if (outcome.Output.empty())
+        std::fprintf(stream, "%s: failed: no output was kept\n", label.c_str());
+      else
+        std::fprintf(stream, "%s: failed: the output %s is missing\n", label.c_str(), outcome.Output.c_str());
       return false;
     case TFileOutcome::Stopped:
       if (Exists(outcome.Output))
@@ -141,7 +146,7 @@ bool ReportOutcomes(std::FILE* stream, const TCliObserver& observer) {
   bool all = true;
   for (const TFileOutcome& outcome : observer.Outcomes()) all = PrintOutcome(stream, outcome.Input, outcome) && all;
   for (const TFileOutcome& outcome : observer.Refused()) all = PrintOutcome(stream, outcome.Input, outcome) && all;
-  if (!observer.Merge().Output.empty()) all = PrintOutcome(stream, "merged", observer.Merge()) && all;
+  if (observer.Merge().State != TFileOutcome::Pending) all = PrintOutcome(stream, "merged", observer.Merge()) && all;
   std::fflush(stream);
   return all;
 }

@@ -249,7 +249,7 @@ class TAppCore {
     bool RunOverIn = false;        // the component's run-over notice is in
     TTerminateInfo TaskEnd;        // the task's end notice
     std::unique_ptr<TBitmap> Image;  // the overlay picture its task points at
-    TTemporaryLock Lock;           // marks its temporary as in use
+    TTemporaryLock Lock;           // marks its temporary as in use until it has its final name
   };
   // What the check of a task found out for its row.
   struct TCheckedTask {
@@ -263,7 +263,8 @@ class TAppCore {
   void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const TCustomAVProbe& probe,
                            TInputOptions& in, TComposedOutput& out);
   bool CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked);
-  bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, std::string& failure);
+  bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, TTemporaryLock& lock,
+                 std::string& failure);
   void NameInLog(const TFFmpeg& task, const std::string& file);
   void ForgetInLog(const TFFmpeg& task);
   void SetParallelEntries(std::size_t at, bool insert, const std::string& inputFile, const TOutputOptions& out,
@@ -274,7 +275,7 @@ class TAppCore {
   bool MoveRow(int from, int to);
   TEditResult ChangeMergeProfile(int32_t group, int32_t profile);
   void PlaceRowOutput(int row);
-  void ReserveTemporary(std::string& path) const;
+  TTemporaryLock ReserveTemporary(std::string& path, std::string& failure) const;
   bool UsedByOtherRow(int row, const std::string& name) const;
 
   // Runs.
@@ -286,7 +287,7 @@ class TAppCore {
   void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
   void OnLaneProgress(int lane, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);
-  void ReleaseLane(TLane& lane);
+  TTemporaryLock ReleaseLane(TLane& lane);
   void EndRow(int row, const TTerminateInfo& info);
   void FinishRunWhenComplete();
   void ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown);

@@ -2,6 +2,7 @@
 // removing and clearing, and the names of the outputs.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -151,26 +152,27 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   return result;
 }
 
-// The temporary is created here, exclusively: a name another program took
+// The temporary is created and locked here: a name another program took
 // since the composition looked gives way to the next free one, so two
-// programs never write into one temporary.
-void TAppCore::ReserveTemporary(std::string& path) const {
-  const fs::path folder = fs::path(path).parent_path();
+// programs never write into one temporary, and no clean-up deletes it.
+TTemporaryLock TAppCore::ReserveTemporary(std::string& path, std::string& failure) const {
+  const std::string folder = fs::path(path).parent_path().string();
   const std::string name = FileNamePart(path);
-  if (name.rfind(TemporaryOutputPrefix, 0) != 0) return;  // not one of ours
+  if (name.rfind(TemporaryOutputPrefix, 0) != 0) return {};  // not one of ours
   std::string ext = name.substr(std::string(TemporaryOutputPrefix).size());
   ext.erase(0, ext.find_first_not_of("0123456789"));
-  for (int tries = 0; tries < 1000 && !CreateFileExclusively(path); ++tries) {
-    if (errno != EEXIST) return;  // the engine reports why it cannot write there
-    path = TemporaryOutputPath(folder.string(), ext);
-  }
+  TTemporaryLock lock = TTemporaryLock::Create(path, [&] { return TemporaryOutputPath(folder, ext); });
+  if (!lock.Holds()) failure = "Cannot convert, error: " + folder + ": " + std::strerror(errno);
+  return lock;
 }
 
 // Makes a task in `component` (which holds no other) from the options: the
-// engine opens the input and creates the output. False with the failure
-// text, the reserved temporary gone again.
-bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, std::string& failure) {
-  ReserveTemporary(out.FileName);
+// engine opens the input and creates the output in the temporary `lock`
+// keeps. False with the failure text, the temporary gone again.
+bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, TTemporaryLock& lock,
+                         std::string& failure) {
+  lock = ReserveTemporary(out.FileName, failure);
+  if (!failure.empty()) return false;
   TInputOptions input = in;
   const int task = component.AddTask(input.FileName, &input);
   if (task < 0) {
@@ -184,6 +186,7 @@ bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutput
   }
   std::error_code error;
   if (fs::is_empty(out.FileName, error)) fs::remove(out.FileName, error);
+  lock = TTemporaryLock();
   return false;
 }
 
@@ -191,7 +194,8 @@ bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutput
 // the row keeps what the probe read, and no descriptor.
 bool TAppCore::CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked) {
   std::string failure;
-  if (!BuildTask(FChecker, in, out, failure)) {
+  TTemporaryLock lock;
+  if (!BuildTask(FChecker, in, out, lock, failure)) {
     FLastErrMsg = failure;
     FObserver->ShowError(failure);
     return false;

@@ -136,11 +136,10 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
     failure = error.what();
   }
   probe.CloseFile();
-  if (!failure.empty() || !BuildTask(*lane.Component, in, composed.Options, failure)) return false;
+  if (!failure.empty() || !BuildTask(*lane.Component, in, composed.Options, lane.Lock, failure)) return false;
   const TOutputOptions& out = composed.Options;
   lane.Image = std::move(composed.Image);
   GiveTaskOverlays(lane.Component->GetTask(0), out, lane);
-  lane.Lock = TTemporaryLock(out.FileName);
   lane.Row = row;
   lane.TaskNoticeIn = false;
   lane.RunOverIn = false;
@@ -219,20 +218,21 @@ void TAppCore::OnLaneTerminate(int laneIndex, const TTerminateInfo& info) {
   const int row = lane.Row;
   TTerminateInfo end = lane.TaskEnd;
   end.TaskIndex = row;
-  ReleaseLane(lane);
+  const TTemporaryLock lock = ReleaseLane(lane);  // held until the output has its final name
   EndRow(row, end);
   StartNextOnLane(laneIndex);
 }
 
-// Everything the task held goes: input, output, probe, overlay picture, lock.
-// The lane is idle first: waiting for the task's worker to be gone serves
-// other lanes' progress, which must not look at a task being freed.
-void TAppCore::ReleaseLane(TLane& lane) {
+// Everything the task held goes: input, output, probe, overlay picture; the
+// lock of its temporary is handed back. The lane is idle first: waiting for
+// the task's worker to be gone serves other lanes' progress, which must not
+// look at a task being freed.
+TTemporaryLock TAppCore::ReleaseLane(TLane& lane) {
   lane.Row = -1;
   if (lane.Component->TasksCount() > 0) ForgetInLog(lane.Component->GetTask(0));
   lane.Component->ClearTasks();
   lane.Image.reset();
-  lane.Lock = TTemporaryLock();
+  return std::move(lane.Lock);
 }
 
 void TAppCore::EndRow(int row, const TTerminateInfo& info) {

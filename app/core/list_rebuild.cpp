@@ -19,29 +19,36 @@ int TAppCore::DeleteTempFile() {
     std::error_code fileError;
     if (!it->is_regular_file(fileError)) continue;
     if (it->path().filename().string().rfind(TemporaryOutputPrefix, 0) != 0) continue;
-    if (TemporaryInUse(it->path().string()) || IsKeptTemporary(it->path().string())) continue;
-    if (fs::remove(it->path(), fileError)) ++deleted;
+    if (IsKeptTemporary(it->path().string())) continue;
+    if (DeleteUnlockedTemporary(it->path().string())) ++deleted;
   }
   return deleted;
 }
 
 // An output its task produced takes its final name, never replacing a file
 // already there; a task that failed leaves a broken file, and one that never
-// ran an empty one, and both go.
+// ran an empty one, and both go. An output that is gone is a failure of the
+// row, never a success.
 void TAppCore::PlaceRowOutput(int row) {
   const TOutFileEntry& temporary = OutFile(row);
-  std::error_code error;
-  if (!fs::exists(temporary.Path, error)) return;
-  if (!temporary.Produced || fs::is_empty(temporary.Path, error)) {
-    fs::remove(temporary.Path, error);
-    return;
-  }
+  if (temporary.Path.empty()) return;  // its task never started
   TListRow& cells = FRows[static_cast<std::size_t>(row)];
   const std::string wanted = cells[TListCell::OutputName];
-  const TPlacement placement = PlaceOutput(temporary.Path, OutFolder(row), wanted,
-                                           [&](const std::string& name) { return UsedByOtherRow(row, name); });
+  std::error_code error;
+  TPlacement placement;
+  if (!fs::exists(temporary.Path, error)) {
+    if (!temporary.Produced) return;
+    placement = LostOutput(temporary.Path);
+  } else if (!temporary.Produced || fs::is_empty(temporary.Path, error)) {
+    fs::remove(temporary.Path, error);
+    return;
+  } else {
+    placement = PlaceOutput(temporary.Path, OutFolder(row), wanted,
+                            [&](const std::string& name) { return UsedByOtherRow(row, name); });
+  }
   cells.Note = PlacementNote(wanted, placement);
-  FOutFileList[static_cast<std::size_t>(row)].Path = placement.Path;  // where a merge finds it
+  // Where a merge finds it; a lost output has nothing to join.
+  FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{placement.Path, !placement.Path.empty()};
   FObserver->OutputPlaced(row, placement);
 }
 

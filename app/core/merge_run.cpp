@@ -42,11 +42,11 @@ std::string TAppCore::SaveMergeFile(const std::string& name, bool withOutput, bo
     FLastErrMsg = "No file to merge could be opened.";
   } else {
     FMergeTemporary = TemporaryOutputPath(FOutputFolder, merge.Ext);
-    ReserveTemporary(FMergeTemporary);
-    FMergeLock = TTemporaryLock(FMergeTemporary);
+    std::string failure;
+    FMergeLock = ReserveTemporary(FMergeTemporary, failure);
     out.FileName = FMergeTemporary;
-    set = FMerger.SetOutputFile(0, out.FileName, &out);
-    if (!set) FLastErrMsg = FMerger.LastErrMsg();
+    set = failure.empty() && FMerger.SetOutputFile(0, out.FileName, &out);
+    if (!set) FLastErrMsg = failure.empty() ? FMerger.LastErrMsg() : failure;
   }
   if (ok != nullptr) *ok = set;
   return merge.Ext;
@@ -231,20 +231,26 @@ void TAppCore::OnMergerTerminate(const TTerminateInfo& info) {
 }
 
 // A merge that failed leaves a broken file, which goes; a finished or stopped
-// one keeps what it wrote, under the merged name.
+// one keeps what it wrote, under the merged name. The temporary stays locked
+// until then.
 void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
   const std::string temporary = std::exchange(FMergeTemporary, std::string());
-  FMergeLock = TTemporaryLock();
+  const TTemporaryLock lock = std::exchange(FMergeLock, TTemporaryLock());
   std::error_code error;
-  if (temporary.empty() || !fs::exists(temporary, error)) return;
-  if (info.Exception || fs::is_empty(temporary, error)) {
+  if (temporary.empty()) return;
+  const int row = RowCount() - 1;
+  TPlacement placement;
+  if (!fs::exists(temporary, error)) {
+    if (info.Exception) return;
+    placement = LostOutput(temporary);
+  } else if (info.Exception || fs::is_empty(temporary, error)) {
     fs::remove(temporary, error);
     return;
+  } else {
+    placement = PlaceOutput(temporary, FOutputFolder, FMergeFinalName, [&](const std::string& name) {
+      return FMergeRowShown && UsedByOtherRow(row, name);
+    });
   }
-  const int row = RowCount() - 1;
-  const TPlacement placement = PlaceOutput(temporary, FOutputFolder, FMergeFinalName, [&](const std::string& name) {
-    return FMergeRowShown && UsedByOtherRow(row, name);
-  });
   if (FMergeRowShown) {
     FRows.back().Note = PlacementNote(FMergeFinalName, placement);
     FObserver->RowChanged(row);

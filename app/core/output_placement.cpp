@@ -71,7 +71,12 @@ TPlacement PlaceOutput(const std::string& temporary, const std::string& folder, 
   return {false, {}, temporary, std::strerror(lastError == 0 ? EEXIST : lastError)};
 }
 
+TPlacement LostOutput(const std::string& temporary) {
+  return {false, {}, {}, "the converted file " + temporary + " is gone"};
+}
+
 std::string PlacementNote(const std::string& wanted, const TPlacement& placement) {
+  if (!placement.Placed && placement.Path.empty()) return "Could not be saved as " + wanted + ": " + placement.Error + ".";
   if (!placement.Placed)
     return "Could not be saved as " + wanted + ": " + placement.Error + ". The output is kept as " + placement.Path;
   if (placement.Name != wanted) return "Saved as " + placement.Name + ": " + wanted + " was already there.";
@@ -90,13 +95,6 @@ bool IsKeptTemporary(const std::string& path) {
 
 std::string WithTrailingSeparator(const std::string& folder) {
   return folder.empty() || folder.back() == '/' ? folder : folder + '/';
-}
-
-bool CreateFileExclusively(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
-  close(descriptor);
-  return true;
 }
 
 }  // namespace vexmora

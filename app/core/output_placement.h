@@ -26,6 +26,9 @@ struct TPlacement {
 TPlacement PlaceOutput(const std::string& temporary, const std::string& folder, const std::string& name,
                        const std::function<bool(const std::string& name)>& usedByOthers);
 
+// The placement of an output whose temporary was gone when its task ended.
+TPlacement LostOutput(const std::string& temporary);
+
 // What a row says of a placement that did not go as planned: the name it
 // took instead of `wanted`, or why it has none and where the output is.
 // Empty when the output took the name wanted.
@@ -37,9 +40,5 @@ bool IsKeptTemporary(const std::string& path);
 
 // "folder/" for "folder"; an empty folder stays empty.
 std::string WithTrailingSeparator(const std::string& folder);
-
-// Creates `path` only when no file of that name exists; false when one does
-// (or it cannot be created).
-bool CreateFileExclusively(const std::string& path);
 
 }  // namespace vexmora

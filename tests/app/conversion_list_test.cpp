@@ -188,9 +188,11 @@ TEST_F(ConversionList, ALocalNameThatLooksLikeAnAddressIsOpenedAsAFile) {
 
 TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
   AddAll({MakeFlv("a.flv")});  // holds no temporary while listed
-  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi", ".~temp.avi"})
+  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi"})
     std::ofstream(OutputFile(name)) << "x";
-  const TTemporaryLock live(OutputFile(".~temp.avi"));  // a task of another running program
+  std::string livePath = OutputFile(".~temp.avi");
+  const TTemporaryLock live = TTemporaryLock::Create(livePath, nullptr);  // a task of another running program
+  ASSERT_TRUE(live.Holds());
   fs::create_directories(OutputFile("sub"));
   std::ofstream(OutputFile("sub/.~temp.avi")) << "x";
   EXPECT_EQ(Core->DeleteTempFile(), 2);

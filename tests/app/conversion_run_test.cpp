@@ -223,6 +223,25 @@ TEST_F(ConversionRun, AnInputGoneSinceItWasListedFailsWhenItsTurnComes) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+// A temporary taken away during the run (by a program that ignores its
+// lock) fails its row, and the row names no other file as its output.
+TEST_F(ConversionRun, AnOutputLostDuringTheRunIsAFailureOfItsRow) {
+  AddAll({MakeFlv("clip.flv")});
+  std::ofstream(OutputFile("clip.avi")) << "another program's output";
+  ASSERT_TRUE(Core->Start());
+  const std::string temporary = Core->OutFile(0).Path;
+  ASSERT_FALSE(temporary.empty()) << "the task starts with the run";
+  ASSERT_TRUE(fs::remove(temporary));
+  RunToEnd();
+
+  ASSERT_EQ(Observer->Placements.size(), 1u);
+  EXPECT_FALSE(Observer->Placements[0].Placed);
+  EXPECT_EQ(Observer->Placements[0].Error, "the converted file " + temporary + " is gone");
+  EXPECT_EQ(Core->Row(0).Note, "Could not be saved as clip.avi: the converted file " + temporary + " is gone.");
+  EXPECT_FALSE(fs::exists(OutputFile("clip_1.avi")));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 TEST_F(ConversionRun, StopSelectedListsTheFileAndTheOthersGoOn) {
   const std::string longInput = MakeFlv("long.flv", 30.0);
   AddAll({MakeFlv("a.flv"), longInput, MakeFlv("c.flv")});

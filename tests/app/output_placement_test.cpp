@@ -1,9 +1,11 @@
 // Finished outputs take their final names without ever replacing a file.
 #include "app/core/output_placement.h"
+#include "app/core/temporary_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,8 +93,13 @@ TEST_F(OutputPlacement, AnOutputThatCannotBePlacedStaysMarkedWhereItIs) {
 }
 
 TEST_F(OutputPlacement, OnlyOneOfTwoCreatorsGetsAName) {
-  EXPECT_TRUE(CreateFileExclusively(Folder.File("x")));
-  EXPECT_FALSE(CreateFileExclusively(Folder.File("x")));
+  std::string first = Folder.File("x");
+  std::string second = Folder.File("x");
+  const TTemporaryLock one = TTemporaryLock::Create(first, nullptr);
+  const TTemporaryLock two = TTemporaryLock::Create(second, nullptr);
+  EXPECT_TRUE(one.Holds());
+  EXPECT_FALSE(two.Holds());
+  EXPECT_EQ(errno, EEXIST);
 }
 
 }  // namespace
