@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <atomic>
-#include <csignal>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_outcomes.h"
+#include "app/cli/interrupts.h"
 #include "app/cli/profile_lookup.h"
 #include "app/core/app_core.h"
 #include "app/core/folder_scan.h"
@@ -27,28 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Set by the signal handler, polled by the main loop: the component is
-// never touched from inside the handler.
-std::atomic<bool> Interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnInterrupt(int) { Interrupted.store(true); }
-
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 // The text overlay is drawn with Qt's fonts, which need a GUI application;
-// without a display it renders offscreen.
-std::unique_ptr<QGuiApplication> MakeGuiApplication(int& argc, char** argv) {
+// without a display it renders offscreen. Only a list that draws text gets one.
+std::unique_ptr<QGuiApplication> MakeGuiApplicationForText(const TAppCore& core, int& argc, char** argv) {
+  bool text = false;
+  for (int row = 0; row < core.FileRowCount(); ++row) text = text || core.Entry(row).chkHookTxtChecked;
+  if (!text) return nullptr;
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   return std::make_unique<QGuiApplication>(argc, argv);
 }
+
+bool Interrupted() { return InterruptCount() > 0; }
 
 std::vector<std::string> ExpandInputs(const TCliOptions& options) {
   std::vector<std::string> files;
@@ -90,6 +81,11 @@ std::optional<std::string> PrepareOutputFolder(const TCliOptions& options, const
     std::fprintf(stderr, "vexmora-cli: %s %s\n", folder.c_str(), LanguageTexts().Dialog.InvalidDir.c_str());
     return std::nullopt;
   }
+  // Checked once here rather than file by file when the outputs are made.
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "vexmora-cli: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return std::nullopt;
+  }
   return folder.lexically_normal().string();
 }
 
@@ -114,23 +110,35 @@ void PrintStart(const TAppCore& core, const TProfileName& profile) {
   const char* what = inputs ? "Merging" : core.MergeOn() ? "Converting and merging" : "Converting";
   std::printf("%s %d file(s) with \"%s\" into %s", what, core.FileRowCount(), profile.Name.c_str(),
               core.OutputFolder().c_str());
-  if (!inputs) std::printf(", up to %d at once", core.ThreadCount());
+  if (!inputs && core.FileRowCount() > 1)
+    std::printf(", up to %d at once", std::min(core.ThreadCount(), core.FileRowCount()));
   std::printf("\n");
   std::fflush(stdout);
 }
 
+// A second interrupt: the program ends without waiting for its tasks, and
+// the hidden temporaries they write into go first.
+[[noreturn]] void EndAtOnce(TAppCore& core) {
+  core.DeleteRunningTemporaries();
+  std::fflush(nullptr);
+  std::_Exit(ExitInterrupted);
+}
+
 // Serves the core until its run and the steps after it are over; the first
-// interrupt stops everything as Stop All would.
+// interrupt stops everything as Stop All would, keeping what was written.
 bool RunToEnd(TPlainEventLoop& loop, TAppCore& core, const TCliObserver& observer) {
   bool stopped = false;
   while (!observer.CycleOver()) {
     loop.ProcessOnce(std::chrono::milliseconds(50));
-    if (Interrupted.load() && !stopped) {
+    if (InterruptCount() > 1) EndAtOnce(core);
+    if (Interrupted() && !stopped) {
       stopped = true;
+      if (!observer.Quiet())
+        observer.Message("vexmora-cli: stopping; what was written is kept (Ctrl-C again quits at once without it)");
       core.StopAll();
     }
   }
-  return !stopped && !Interrupted.load();
+  return !stopped && !Interrupted();
 }
 
 void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& program,
@@ -147,7 +155,7 @@ void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& 
 std::vector<std::string> AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files) {
   std::vector<std::string> listed;
   for (const std::string& file : files) {
-    if (Interrupted.load()) break;
+    if (Interrupted()) break;
     const TAddResult added = core.AddFilesToList(file);
     if (added.Added)
       listed.push_back(file);
@@ -173,11 +181,14 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
     return ExitConverted;
   }
 
-  const auto application = MakeGuiApplication(argc, argv);
+  std::unique_ptr<QGuiApplication> application;  // outlives the core, whose tasks may draw text
   TPlainEventLoop loop;
   TProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
   TLogSink logSink(loop);  // outlives the core, whose workers log into it
-  logSink.SetOnLine([&display](const TLogLine& line) { display.Message(LogLineText(line)); });
+  const bool quiet = options.Verbosity == TCliVerbosity::Quiet;
+  // Quiet or not, warnings and errors are counted for the closing lines.
+  logSink.SetLevel(options.Verbosity == TCliVerbosity::Verbose ? llInfo : llWarning);
+  if (!quiet) logSink.SetOnLine([&display](const TLogLine& line) { display.Message(LogLineText(line)); });
   TAppCore core(program.Profiles().Table(), loop);
   core.SetLogSink(&logSink);
   if (!core.LoadLibraries()) {
@@ -187,17 +198,21 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   }
   Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
-  TCliObserver observer(core, display);
+  TCliObserver observer(core, display, logSink, quiet);
   core.SetObserver(&observer);
   InstallInterruptHandler();
 
   const std::vector<std::string> listed = AddInputs(core, observer, files);
-  bool completed = !Interrupted.load();
+  bool completed = !Interrupted();
   if (completed) ApplyMerge(options, core);
   observer.ExpectRows(listed);
   if (completed && core.FileRowCount() > 0) {
+    application = MakeGuiApplicationForText(core, argc, argv);
+    logSink.Flush();
+    loop.ProcessOnce(std::chrono::milliseconds(0));  // what adding the files said comes first
+    logSink.Clear();  // each file's errors are counted from its conversion on
     core.Start();
-    PrintStart(core, *profile);
+    if (!quiet) PrintStart(core, *profile);
     completed = RunToEnd(loop, core, observer);
     if (core.MergeOn() && core.MergeKind() == MergeInputFiles) observer.ApplyInputMerge();
   }

@@ -42,9 +42,10 @@ std::optional<int> ThreadCountOf(const std::string& text) {
 std::string UsageText() {
   return "Usage:\n"
          "  vexmora-cli [--profile \"GROUP/TITLE\"] [--output DIR] [--threads N]\n"
-         "              [--merge inputs|outputs] [--recursive] FILE|FOLDER...\n"
+         "              [--merge inputs|outputs] [--recursive] [-v|-q] FILE|FOLDER...\n"
          "  vexmora-cli --list-profiles\n"
          "  vexmora-cli --info FILE\n"
+         "  vexmora-cli --version\n"
          "  vexmora-cli --help\n"
          "\n"
          "Converts Flash Video (FLV) files with an output profile of Vexmora.\n"
@@ -57,12 +58,19 @@ std::string UsageText() {
          "  --merge inputs          join all input files into one output\n"
          "  --merge outputs         convert every file, then join the converted files\n"
          "  --recursive             scan the subfolders of FOLDER arguments too\n"
+         "  -v, --verbose           also print the libraries' notes, not only their\n"
+         "                          warnings and errors\n"
+         "  -q, --quiet             print nothing but one closing line per file\n"
          "  --list-profiles         print one \"GROUP/TITLE\" line per profile\n"
          "  --info FILE             print what the media probe reads from FILE\n"
          "  --version               print the program and library versions\n"
          "\n"
          "Exit status: 0 every file converted, 1 a file failed or was refused or the\n"
          "run was stopped (Ctrl-C), 2 wrong usage.\n";
+}
+
+std::string UsageErrorText(const std::string& error) {
+  return "vexmora-cli: " + error + "\nTry 'vexmora-cli --help' for more information.\n";
 }
 
 TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
@@ -89,6 +97,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       options.Command = TCliCommand::ListProfiles;
     } else if (argument == "--recursive") {
       options.Recursive = true;
+    } else if (argument == "--verbose" || argument == "-v") {
+      options.Verbosity = TCliVerbosity::Verbose;
+    } else if (argument == "--quiet" || argument == "-q") {
+      options.Verbosity = TCliVerbosity::Quiet;
     } else if (IsOption(argument, "--info")) {
       const auto value = OptionValue(argument, "--info", reader);
       if (!value) return fail("--info needs a FILE");

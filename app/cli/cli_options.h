@@ -17,6 +17,11 @@ enum class TCliCommand { Convert, ListProfiles, Info, Help, Version };
 // Merge choices; the numbers are the merge kinds of the application core.
 enum class TCliMerge { None = -1, Outputs = 0, Inputs = 1 };
 
+// What a conversion prints besides the closing report: quiet nothing but
+// that report; normal the progress and the libraries' warnings and errors;
+// verbose their notes too.
+enum class TCliVerbosity { Quiet, Normal, Verbose };
+
 struct TCliOptions {
   TCliCommand Command = TCliCommand::Convert;
   std::string Profile;       // "GROUP/TITLE"; empty = the saved selection
@@ -24,6 +29,7 @@ struct TCliOptions {
   int Threads = 0;           // 0 = the settings' thread count
   TCliMerge Merge = TCliMerge::None;
   bool Recursive = false;
+  TCliVerbosity Verbosity = TCliVerbosity::Normal;
   std::vector<std::string> Inputs;  // files and folders; the file for --info
 };
 
@@ -37,5 +43,8 @@ struct TCliParseResult {
 TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments);
 
 std::string UsageText();
+
+// What a usage error prints: the error and where the help is.
+std::string UsageErrorText(const std::string& error);
 
 }  // namespace vexmora

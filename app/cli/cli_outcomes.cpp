@@ -12,7 +12,7 @@ void TCliObserver::ExpectRows(const std::vector<std::string>& givenNames) {
   for (int row = 0; row < FCore.FileRowCount(); ++row) {
     const std::string& given = static_cast<std::size_t>(row) < givenNames.size() ? givenNames[static_cast<std::size_t>(row)]
                                                                                  : FCore.InFile(row);
-    FOutcomes.push_back({given, {}, TFileOutcome::Pending, {}, {}});
+    FOutcomes.push_back({given, {}, TFileOutcome::Pending, {}, {}, {}});
   }
   // An output is named once it has its final name: a name in the folder
   // before then may be another program's file.
@@ -42,7 +42,7 @@ void TCliObserver::MergeLeavesOut(const std::vector<std::pair<std::string, std::
   for (const auto& [input, reason] : files) {
     TFileOutcome* outcome = OutcomeOfInput(input);
     const std::string name = outcome != nullptr ? outcome->Input : input;
-    FDisplay.Message("vexmora-cli: " + name + " will not be merged: " + reason);
+    if (!FQuiet) FDisplay.Message("vexmora-cli: " + name + " will not be merged: " + reason);
     if (outcome != nullptr) outcome->MergeProblem = reason;
   }
 }
@@ -51,14 +51,22 @@ void TCliObserver::Refuse(const std::string& input, const std::string& reason) {
   // The probe's texts start with the file name, which the report shows anyway.
   const std::string prefix = input + ": ";
   const bool named = reason.rfind(prefix, 0) == 0;
-  FRefused.push_back({input, "", TFileOutcome::Refused, named ? reason.substr(prefix.size()) : reason, {}});
+  FRefused.push_back({input, "", TFileOutcome::Refused, named ? reason.substr(prefix.size()) : reason, {}, {}});
 }
 
+// Files show their place in the list; the merge row its merged file.
 void TCliObserver::RowChanged(int row) {
-  if (!FCore.Converting() && !FCore.Merging()) return;
+  if (FQuiet || (!FCore.Converting() && !FCore.Merging())) return;
   const TListRow& cells = FCore.Row(row);
-  FDisplay.Show(row, ProgressLine(cells.Caption, cells[TListCell::ProgressText], cells[TListCell::TimesText],
-                                  cells[TListCell::OutputSizeText]));
+  const bool merge = FCore.IsMergeRow(row);
+  TProgressFigures figures;
+  if (!merge) figures.Position = std::to_string(row + 1) + "/" + std::to_string(FCore.FileRowCount());
+  figures.Caption = merge ? cells[TListCell::OutputName] : cells.Caption;
+  figures.Progress = cells[TListCell::ProgressText];
+  figures.Fps = FFps[row];
+  figures.Times = cells[TListCell::TimesText];
+  figures.Size = cells[TListCell::OutputSizeText];
+  FDisplay.Show(row, ProgressLine(figures));
 }
 
 void TCliObserver::Settle(TFileOutcome& outcome, const TTerminateInfo& info) {
@@ -72,12 +80,16 @@ void TCliObserver::Settle(TFileOutcome& outcome, const TTerminateInfo& info) {
 
 void TCliObserver::TaskEnded(int row, const TTerminateInfo& info) {
   FDisplay.Done(row);
-  if (row >= 0 && row < static_cast<int>(FOutcomes.size())) Settle(FOutcomes[static_cast<std::size_t>(row)], info);
+  if (row < 0 || row >= static_cast<int>(FOutcomes.size())) return;
+  TFileOutcome& outcome = FOutcomes[static_cast<std::size_t>(row)];
+  Settle(outcome, info);
+  outcome.Messages = FLog.CountsOf(FCore.InFile(row));
 }
 
 void TCliObserver::MergeEnded(const TTerminateInfo& info) {
   FDisplay.Done(FCore.RowCount() - 1);
   Settle(FMerge, info);
+  FMerge.Messages = FLog.CountsOf(FCore.MergeOutputFile());
 }
 
 void TCliObserver::ApplyInputMerge() {
@@ -95,6 +107,22 @@ void TCliObserver::ApplyInputMerge() {
 
 namespace {
 
+std::string Counted(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A file that converted in spite of the libraries' complaints (a damaged
+// input) says so.
+std::string MessagesNote(const TFileOutcome& outcome) {
+  const TLogCounts& counts = outcome.Messages;
+  if (counts.Errors == 0 && counts.Warnings == 0) return {};
+  std::string note;
+  if (counts.Errors > 0) note = Counted(counts.Errors, "error");
+  if (counts.Errors > 0 && counts.Warnings > 0) note += " and ";
+  if (counts.Warnings > 0) note += Counted(counts.Warnings, "warning");
+  return " (with " + note + " while converting)";
+}
+
 bool Exists(const std::string& path) {
   std::error_code error;
   return !path.empty() && fs::exists(path, error);
@@ -110,7 +138,7 @@ bool PrintOutcome(std::FILE* stream, const std::string& label, const TFileOutcom
         return false;
       }
       if (Exists(outcome.Output)) {
-        std::fprintf(stream, "%s -> %s\n", label.c_str(), outcome.Output.c_str());
+        std::fprintf(stream, "%s -> %s%s\n", label.c_str(), outcome.Output.c_str(), MessagesNote(outcome).c_str());
         return true;
       }
       if (outcome.Output.empty())

@@ -4,6 +4,7 @@
 // follows the core during the run, and the closing report.
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@ struct TFileOutcome {
   TState State = Pending;
   std::string Reason;
   std::string MergeProblem;  // converted, but left out of the merge: why
+  TLogCounts Messages;       // the libraries' errors and warnings while it converted
 };
 
 class TCliObserver : public TCoreObserver {
  public:
-  TCliObserver(TAppCore& core, TProgressDisplay& display) : FCore(core), FDisplay(display) {}
+  // Counts each file's errors in `log`; a quiet observer shows no progress
+  // and no messages.
+  TCliObserver(TAppCore& core, TProgressDisplay& display, const TLogSink& log, bool quiet)
+      : FCore(core), FDisplay(display), FLog(log), FQuiet(quiet) {}
 
   // Before the run: one pending outcome per file row, in row order, named as
   // the command line named the files.
@@ -31,6 +36,7 @@ class TCliObserver : public TCoreObserver {
   void Refuse(const std::string& input, const std::string& reason);
 
   void RowChanged(int row) override;
+  void TaskProgress(int row, const TProgressInfo& info) override { FFps[row] = info.FPS; }
   void TaskEnded(int row, const TTerminateInfo& info) override;
   void MergeEnded(const TTerminateInfo& info) override;
   void OutputPlaced(int row, const TPlacement& placement) override;
@@ -38,6 +44,9 @@ class TCliObserver : public TCoreObserver {
   void RunCycleOver() override { FCycleOver = true; }
 
   bool CycleOver() const { return FCycleOver; }
+  bool Quiet() const { return FQuiet; }
+  // A line of the program's own, above the progress.
+  void Message(const std::string& line) const { FDisplay.Message(line); }
   const std::vector<TFileOutcome>& Outcomes() const { return FOutcomes; }
   const std::vector<TFileOutcome>& Refused() const { return FRefused; }
   // The merged file's outcome; Pending when nothing was merged.
@@ -51,6 +60,9 @@ class TCliObserver : public TCoreObserver {
 
   TAppCore& FCore;
   TProgressDisplay& FDisplay;
+  const TLogSink& FLog;
+  bool FQuiet;
+  std::map<int, int> FFps;  // by row: the newest speed
   std::vector<TFileOutcome> FOutcomes;
   std::vector<TFileOutcome> FRefused;
   TFileOutcome FMerge;

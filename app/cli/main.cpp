@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const vexmora::TCliParseResult parsed = vexmora::ParseCliArguments(arguments);
   if (!parsed.Error.empty()) {
-    std::fprintf(stderr, "vexmora-cli: %s\n\n%s", parsed.Error.c_str(), vexmora::UsageText().c_str());
+    std::fprintf(stderr, "%s", vexmora::UsageErrorText(parsed.Error).c_str());
     return vexmora::ExitUsage;
   }
   return vexmora::RunCliCommand(parsed.Options, argc, argv);

@@ -16,13 +16,19 @@ std::size_t TerminalWidth(std::FILE* stream) {
 
 }  // namespace
 
-std::string ProgressLine(const std::string& caption, const std::string& progress, const std::string& times,
-                         const std::string& size) {
+std::string ProgressLine(const TProgressFigures& figures) {
+  const std::string& progress = figures.Progress;
   const std::string percent = progress.empty() ? "0%" : progress == "---" ? progress : progress + "%";
-  return caption + "  " + percent + "  " + times + "  " + size;
+  std::string line = figures.Position.empty() ? std::string() : "[" + figures.Position + "] ";
+  line += figures.Caption + "  " + percent;
+  if (figures.Fps > 0) line += "  " + std::to_string(figures.Fps) + " fps";
+  return line + "  " + figures.Times + "  " + figures.Size;
 }
 
 void TProgressDisplay::Show(int row, const std::string& line) {
+  std::string& last = FLastShown[row];
+  if (last == line) return;
+  last = line;
   if (!FTerminal) {
     std::fprintf(FStream, "%s\n", line.c_str());
     std::fflush(FStream);

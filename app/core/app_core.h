@@ -195,6 +195,9 @@ class TAppCore {
   // After a run: the rows get ready for the next one, in the output folder
   // chosen now.
   void ReLoadList();
+  // For a program that must end at once: deletes the temporaries that the
+  // running tasks and the merge write into, without waiting for them; the count.
+  int DeleteRunningTemporaries();
 
   // Runs.
   // A run of the list, or with merge kind "inputs" the merge; false when

@@ -199,6 +199,7 @@ void TAppCore::ShowProgress(TListRow& row, TListCell tickCell, const TProgressIn
 void TAppCore::OnLaneProgress(int lane, const TProgressInfo& info) {
   const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
   if (!FConverting || row < 0 || row >= FileRowCount()) return;
+  FObserver->TaskProgress(row, info);
   ShowProgress(FRows[static_cast<std::size_t>(row)], TListCell::TickCount, info, true);
   FObserver->RowChanged(row);
 }

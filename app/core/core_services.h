@@ -74,6 +74,9 @@ class TCoreObserver {
   virtual void ShowError(const std::string& /*text*/) {}
   // A task of a run or the merge ended with an exception.
   virtual void ShowWarning(const std::string& /*text*/) {}
+  // A progress report of the task converting `row` (or of the merge, for the
+  // merge row), right before the row's cells show it.
+  virtual void TaskProgress(int /*row*/, const TProgressInfo& /*info*/) {}
   // A task of the conversion run ended (already handled by the core).
   virtual void TaskEnded(int /*row*/, const TTerminateInfo& /*info*/) {}
   // The merge task ended, or a merge could not start (with Exception set).

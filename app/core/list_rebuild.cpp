@@ -52,6 +52,19 @@ void TAppCore::PlaceRowOutput(int row) {
   FObserver->OutputPlaced(row, placement);
 }
 
+int TAppCore::DeleteRunningTemporaries() {
+  std::vector<std::string> temporaries;
+  for (const auto& lane : FLanes)
+    if (lane->Row >= 0) temporaries.push_back(OutFile(lane->Row).Path);
+  if (FMerging) temporaries.push_back(FMergeTemporary);
+  int deleted = 0;
+  for (const std::string& path : temporaries) {
+    std::error_code error;
+    if (!path.empty() && fs::remove(path, error)) ++deleted;
+  }
+  return deleted;
+}
+
 // Nothing is made again: each task is made when its turn comes. The rows
 // forget their last run and take the output folder chosen now.
 void TAppCore::ReLoadList() {

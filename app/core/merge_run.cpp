@@ -208,6 +208,7 @@ bool TAppCore::MergeFilesToOne(int source) {
 
 void TAppCore::OnMergerProgress(const TProgressInfo& info) {
   if (!FMerging || !FMergeRowShown) return;
+  FObserver->TaskProgress(RowCount() - 1, info);
   // An unknown total keeps the last percentage; times and size go on.
   ShowProgress(FRows.back(), MergeTickCount, info, false);
   FObserver->RowChanged(RowCount() - 1);

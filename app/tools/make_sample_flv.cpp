@@ -4,6 +4,7 @@
 //   make_sample_flv FILE [SECONDS [WIDTHxHEIGHT]]   (default 5 s, 320x240)
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -15,19 +16,26 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
 }
 
+constexpr const char* Usage = "usage: make_sample_flv FILE [SECONDS [WIDTHxHEIGHT]]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s", Usage);
+    return 0;
+  }
   vexmora::test::TFlvParams params;
   params.DurationSeconds = 5;
-  bool usable = argc >= 2 && argc <= 4;
+  // A first argument that looks like an option is a mistake, not a file name.
+  bool usable = argc >= 2 && argc <= 4 && argv[1][0] != '-';
   if (usable && argc >= 3) {
     params.DurationSeconds = std::atof(argv[2]);
     usable = params.DurationSeconds > 0;
   }
   if (usable && argc == 4) usable = ParseSize(argv[3], params.Width, params.Height);
   if (!usable) {
-    std::fprintf(stderr, "usage: make_sample_flv FILE [SECONDS [WIDTHxHEIGHT]]\n");
+    std::fprintf(stderr, "%s", Usage);
     return 2;
   }
   try {

@@ -19,6 +19,7 @@ TEST(CliOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(options.Threads, 3);
   EXPECT_EQ(options.Merge, TCliMerge::Outputs);
   EXPECT_TRUE(options.Recursive);
+  EXPECT_EQ(options.Verbosity, TCliVerbosity::Normal);
   EXPECT_EQ(options.Inputs, (std::vector<std::string>{"a.flv", "--odd.flv"}));
 
   EXPECT_EQ(ParseCliArguments({"--list-profiles"}).Options.Command, TCliCommand::ListProfiles);
@@ -27,6 +28,25 @@ TEST(CliOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(info.Options.Command, TCliCommand::Info);
   EXPECT_EQ(info.Options.Inputs, std::vector<std::string>{"x.flv"});
   EXPECT_EQ(ParseCliArguments({"--merge", "inputs", "a", "b"}).Options.Merge, TCliMerge::Inputs);
+  EXPECT_EQ(ParseCliArguments({"--version"}).Options.Command, TCliCommand::Version);
+  const std::pair<std::vector<std::string>, TCliVerbosity> verbosities[] = {
+      {{"-v", "a"}, TCliVerbosity::Verbose},
+      {{"--verbose", "a"}, TCliVerbosity::Verbose},
+      {{"-q", "a"}, TCliVerbosity::Quiet},
+      {{"--quiet", "a"}, TCliVerbosity::Quiet},
+      {{"-v", "--quiet", "a"}, TCliVerbosity::Quiet},  // the last one given counts
+  };
+  for (const auto& [arguments, verbosity] : verbosities)
+    EXPECT_EQ(ParseCliArguments(arguments).Options.Verbosity, verbosity) << arguments.front();
+}
+
+TEST(CliOptions, TheHelpNamesEveryCommandAndAUsageErrorPointsToIt) {
+  const std::string usage = UsageText();
+  for (const char* synopsis : {"  vexmora-cli --list-profiles\n", "  vexmora-cli --info FILE\n",
+                               "  vexmora-cli --version\n", "  vexmora-cli --help\n"})
+    EXPECT_NE(usage.find(synopsis), std::string::npos) << synopsis;
+  EXPECT_EQ(UsageErrorText("unknown option --bogus"),
+            "vexmora-cli: unknown option --bogus\nTry 'vexmora-cli --help' for more information.\n");
 }
 
 TEST(CliOptions, RefusesWhatItCannotUse) {

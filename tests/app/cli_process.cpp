@@ -1,6 +1,8 @@
 #include "tests/app/cli_process.h"
 
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +11,12 @@
 
 namespace vexmora::test {
 
-TCliProcess::TCliProcess(const std::vector<std::string>& arguments) {
+TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions,
+                         const std::string& program) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words{VEXMORA_CLI};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -28,6 +31,9 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments) {
     close(out[1]);
     close(err[0]);
     close(err[1]);
+    // Root overrides permissions only with this capability; the program it
+    // runs does not get it back. Without root there is nothing to drop.
+    if (heldToPermissions) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -13,10 +13,13 @@ struct TCliResult {
   std::string Err;
 };
 
-// vexmora-cli run as a child process with the environment of the test.
+// vexmora-cli (or another `program`) run as a child process with the
+// environment of the test. With `heldToPermissions` the child obeys file
+// permissions even when the tests run as root.
 class TCliProcess {
  public:
-  explicit TCliProcess(const std::vector<std::string>& arguments);
+  explicit TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions = false,
+                       const std::string& program = VEXMORA_CLI);
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;

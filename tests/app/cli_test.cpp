@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,7 +111,8 @@ TEST_F(Cli, RefusedFilesAndUsageErrorsSetTheExitCode) {
 
   const TCliResult usage = RunCli({"--threads", "0", text});
   EXPECT_EQ(usage.ExitCode, 2) << usage.Err;
-  EXPECT_NE(usage.Err.find("Usage:"), std::string::npos);
+  EXPECT_EQ(usage.Err, "vexmora-cli: --threads needs a number from 1 to 20\n"
+                       "Try 'vexmora-cli --help' for more information.\n");
 
   const TCliResult unknown = RunCli({"--profile", "AVI Video/AVI - DivX Vdeo", text});
   EXPECT_EQ(unknown.ExitCode, 2);
@@ -193,6 +195,110 @@ TEST_F(Cli, FilesBeyondWhatAMergeJoinsAreNamedAsNotMerged) {
   const double merged = static_cast<double>(probe.GetFileStreamInfo().Duration) / 1e6;
   EXPECT_GT(merged, 20 * 0.2);
   EXPECT_LT(merged, 20 * 0.2 + 2.0);  // without the long one
+}
+
+// A damaged input converts as far as it goes; the libraries' messages name
+// the file, and its closing line says that the output may be incomplete.
+TEST_F(Cli, ADamagedInputSaysSoOnItsClosingLineAtEveryVerbosity) {
+  const std::string whole = MakeFlv("whole.flv", 2.0);
+  const std::string input = Folder.File("in/damaged.flv");
+  fs::copy_file(whole, input);
+  fs::resize_file(input, fs::file_size(whole) / 2);
+  const std::string output = Folder.File("out");
+  const std::string closing = input + " -> " + output + "/damaged.avi (with ";
+
+  const TCliResult normal = RunCli({"--output", output, input});
+  EXPECT_EQ(normal.ExitCode, 0) << normal.Out << normal.Err;
+  EXPECT_NE(normal.Out.find(closing), std::string::npos) << normal.Out;
+  EXPECT_NE(normal.Out.find(" while converting)\n"), std::string::npos) << normal.Out;
+  EXPECT_NE(normal.Err.find(input + ": warning: "), std::string::npos) << normal.Err;
+  EXPECT_NE(normal.Err.find("[1/1] damaged.flv  "), std::string::npos) << normal.Err;
+
+  const TCliResult quiet = RunCli({"-q", "--output", output, input});
+  EXPECT_EQ(quiet.Err, "");
+  EXPECT_NE(quiet.Out.find(input + " -> " + output + "/damaged_1.avi (with "), std::string::npos) << quiet.Out;
+  EXPECT_EQ(Lines(quiet.Out).size(), 1u) << quiet.Out;
+
+  const TCliResult verbose = RunCli({"--verbose", "--output", output, input});
+  EXPECT_NE(verbose.Err.find(input + ": info: "), std::string::npos) << verbose.Err;
+  EXPECT_NE(verbose.Out.find(input + " -> " + output + "/damaged_2.avi (with "), std::string::npos) << verbose.Out;
+
+  const TCliResult sound = RunCli({"--output", output, MakeFlv("sound.flv")});
+  EXPECT_NE(sound.Out.find(Folder.File("in/sound.flv") + " -> " + output + "/sound.avi\n"), std::string::npos)
+      << sound.Out;
+}
+
+TEST_F(Cli, AnOutputFolderThatCannotBeWrittenIsReportedOnceWithTheReason) {
+  const std::string output = Folder.File("read only");
+  fs::create_directories(output);
+  fs::permissions(output, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const TCliResult result =
+      TCliProcess({"--output", output, MakeFlv("a.flv"), MakeFlv("b.flv")}, true).Finish();
+  fs::permissions(output, fs::perms::owner_write, fs::perm_options::add);
+
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Err, "vexmora-cli: " + output + ": Permission denied\n");
+  EXPECT_EQ(result.Out, "");
+  EXPECT_TRUE(fs::is_empty(output));
+}
+
+// The first Ctrl-C asks the run to stop; a second one ends the program at
+// once, and no hidden temporary is left behind either way.
+TEST_F(Cli, ASecondInterruptEndsAtOnceAndLeavesNoTemporary) {
+  const std::string output = Folder.File("out");
+  TCliProcess process({"--output", output, "--threads", "2", MakeFlv("long.flv", 30.0), MakeFlv("other.flv", 30.0)});
+  ASSERT_TRUE(process.WaitForOutput("Converting 2 file(s)"));
+  // Both reach the program before it goes on: two interrupts of one kind
+  // could merge into one while the first is still pending.
+  process.Signal(SIGSTOP);
+  process.Signal(SIGINT);
+  process.Signal(SIGTERM);
+  process.Signal(SIGCONT);
+  const TCliResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
+  EXPECT_TRUE(TemporariesIn(output).empty());
+}
+
+// What every run prints: no stray library notices, a header that fits the
+// list, progress with the file's place and speed, each line once.
+TEST_F(Cli, ProgressAndHeadersReadCleanly) {
+  const std::string output = Folder.File("out");
+  const std::string one = MakeFlv("one.flv");
+  const TCliResult single = RunCli({"--output", output, one});
+  ASSERT_EQ(single.ExitCode, 0) << single.Err;
+  EXPECT_EQ(single.Err.find("QStandardPaths"), std::string::npos) << single.Err;
+  EXPECT_NE(single.Out.find("Converting 1 file(s) with \"AVI Video/AVI - DivX Video\" into " + output + "\n"),
+            std::string::npos)
+      << single.Out;
+  EXPECT_NE(single.Err.find("[1/1] one.flv  100%  "), std::string::npos) << single.Err;
+  EXPECT_NE(single.Err.find(" fps  "), std::string::npos) << single.Err;
+  const auto lines = Lines(single.Err);
+  EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << single.Err;
+
+  const TCliResult merged = RunCli({"--output", output, "--threads", "3", "--merge", "inputs", one, MakeFlv("two.flv")});
+  ASSERT_EQ(merged.ExitCode, 0) << merged.Err;
+  EXPECT_NE(merged.Err.find("All.avi  100%  "), std::string::npos) << merged.Err;
+  EXPECT_EQ(merged.Err.find("[Above All]"), std::string::npos) << merged.Err;
+  const auto mergeLines = Lines(merged.Err);
+  EXPECT_EQ(std::adjacent_find(mergeLines.begin(), mergeLines.end()), mergeLines.end()) << merged.Err;
+
+  const TCliResult two = RunCli({"--output", output, "--threads", "3", one, MakeFlv("three.flv")});
+  EXPECT_NE(two.Out.find("into " + output + ", up to 2 at once\n"), std::string::npos) << two.Out;
+}
+
+TEST_F(Cli, TheSampleMakerTakesHelpForHelp) {
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder.File("in"));
+  const TCliResult help = TCliProcess({"--help"}, false, VEXMORA_SAMPLE_MAKER).Finish();
+  const TCliResult option = TCliProcess({"-x"}, false, VEXMORA_SAMPLE_MAKER).Finish();
+  fs::current_path(before);
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_EQ(help.Out.rfind("usage: make_sample_flv FILE", 0), 0u) << help.Out;
+  EXPECT_EQ(option.ExitCode, 2);
+  EXPECT_FALSE(fs::exists(Folder.File("in/--help")));
+  EXPECT_FALSE(fs::exists(Folder.File("in/-x")));
 }
 
 TEST_F(Cli, InterruptStopsTheRunAndKeepsWhatWasWritten) {
