@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "profiles/language_texts.h"
 #include "tests/app/app_test_support.h"
@@ -273,6 +274,31 @@ TEST_F(ConversionRun, PauseHoldsTheRunUntilResume) {
   RunToEnd();
   EXPECT_TRUE(Observer->Ended[0].Finished);
   EXPECT_TRUE(fs::exists(OutputFile("a.avi")));
+}
+
+// A view's preview panel gets the pictures of the running files, each with
+// its row, while the realtime preview is switched on and off during the run.
+TEST_F(ConversionRun, PreviewPicturesNameTheirRowsWhilePreviewIsToggled) {
+  AddAll({MakeFlv("a.flv"), MakeFlv("b.flv"), MakeFlv("c.flv")});
+  Core->SetThreadCount(2);
+  std::map<int, int> pictures;  // by row
+  int emptyPictures = 0;
+  Core->SetPreviewPictures([&](int row, const TPreviewInfo& info) {
+    ++pictures[row];
+    if (info.Bitmap == nullptr || info.Bitmap->Width() <= 0) ++emptyPictures;
+  });
+  ASSERT_TRUE(Core->Start());
+  for (int toggle = 0; Core->Converting(); ++toggle) {
+    Core->SetRealtimePreview(toggle % 2 == 0);
+    Loop.ProcessOnce(std::chrono::milliseconds(5));
+  }
+  RunToEnd();
+
+  EXPECT_EQ(pictures.size(), 3u);
+  for (const auto& [row, count] : pictures) EXPECT_GT(count, 0) << row;
+  EXPECT_EQ(emptyPictures, 0);
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) EXPECT_NEAR(DurationOf(OutputFile(name)), 1.0, 0.2) << name;
+  Core->SetPreviewPictures(nullptr);
 }
 
 }  // namespace
