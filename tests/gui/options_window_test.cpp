@@ -193,12 +193,7 @@ TEST_F(OptionsWindowTest, AThreadCountOfOneMakesTheNextRunConvertOneFileAtATime)
   ASSERT_TRUE(Core->Converting());
   int mostAtWork = 0;
   auto sample = [&] {
-    if (Core->Converting()) {
-      int atWork = 0;
-      for (int task = 0; task < Core->Converter().TasksCount(); ++task)
-        if (Core->Converter().GetTask(task).Converting()) ++atWork;
-      mostAtWork = std::max(mostAtWork, atWork);
-    }
+    if (Core->Converting()) mostAtWork = std::max(mostAtWork, Core->RunningTaskCount());
     return !Core->Busy();
   };
   ASSERT_TRUE(WaitFor(sample, 120000));
