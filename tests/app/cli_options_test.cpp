@@ -3,6 +3,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/profile_lookup.h"
+#include "app/cli/progress_display.h"
 
 namespace vexmora::test {
 namespace {
@@ -38,6 +39,15 @@ TEST(CliOptions, ReadsEveryOptionInBothSpellings) {
   };
   for (const auto& [arguments, verbosity] : verbosities)
     EXPECT_EQ(ParseCliArguments(arguments).Options.Verbosity, verbosity) << arguments.front();
+}
+
+TEST(CliProgress, ALineShowsThePlaceTheSpeedOnceKnownAndTheFigures) {
+  const std::pair<TProgressFigures, std::string> cases[] = {
+      {{"2/5", "clip.flv", "45", 30, "00:03/00:01", "1.23MB"}, "[2/5] clip.flv  45%  30 fps  00:03/00:01  1.23MB"},
+      {{"1/1", "clip.flv", "", 0, "00:00/00:00", "0.00MB"}, "[1/1] clip.flv  0%  00:00/00:00  0.00MB"},
+      {{"", "All.avi", "---", 12, "00:09/00:00", "3.00MB"}, "All.avi  ---  12 fps  00:09/00:00  3.00MB"},
+  };
+  for (const auto& [figures, line] : cases) EXPECT_EQ(ProgressLine(figures), line);
 }
 
 TEST(CliOptions, TheHelpNamesEveryCommandAndAUsageErrorPointsToIt) {

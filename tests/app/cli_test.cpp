@@ -273,7 +273,6 @@ TEST_F(Cli, ProgressAndHeadersReadCleanly) {
             std::string::npos)
       << single.Out;
   EXPECT_NE(single.Err.find("[1/1] one.flv  100%  "), std::string::npos) << single.Err;
-  EXPECT_NE(single.Err.find(" fps  "), std::string::npos) << single.Err;
   const auto lines = Lines(single.Err);
   EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << single.Err;
 
