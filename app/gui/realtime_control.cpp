@@ -26,12 +26,10 @@ RealtimeControl::RealtimeControl(MainWindow& window, PreviewPanel& panel)
     : QObject(&window), m_main(window), m_core(window.Core()), m_panel(panel), m_realtime(*panel.grpRealtimePreview) {
   TAppCore& core = window.Core();
   m_realtime.OutputNameOf = [this](const std::string& hint) { return OutputNameOf(hint); };
-  core.Converter().PreviewerFactory = [this](TFFmpeg& task) -> std::unique_ptr<TPreviewer> {
-    TAppCore& owner = m_main.Core();
-    for (int index = 0; index < owner.Converter().TasksCount(); ++index)
-      if (&owner.Converter().GetTask(index) == &task && index < owner.FileRowCount())
-        return m_realtime.MakePreviewer(std::filesystem::path(owner.OutFile(index).Path).filename().string());
-    return nullptr;
+  core.PreviewerFactory = [this](int row) -> std::unique_ptr<TPreviewer> {
+    const TAppCore& owner = m_main.Core();
+    if (row < 0 || row >= owner.FileRowCount()) return nullptr;
+    return m_realtime.MakePreviewer(std::filesystem::path(owner.OutFile(row).Path).filename().string());
   };
   core.Merger().OnPreviewBitmap = [this](TCustomFFmpegVCL*, const TPreviewInfo& info) {
     if (info.Bitmap != nullptr) m_realtime.ShowMergePicture(ImageOf(*info.Bitmap));
@@ -44,7 +42,7 @@ RealtimeControl::RealtimeControl(MainWindow& window, PreviewPanel& panel)
 
 RealtimeControl::~RealtimeControl() {
   // The tabs go with the window; the components outlive it.
-  m_core.Converter().PreviewerFactory = nullptr;
+  m_core.PreviewerFactory = nullptr;
   m_core.Merger().OnPreviewBitmap = nullptr;
 }
 
@@ -65,7 +63,7 @@ void RealtimeControl::ApplySetting(bool showRealtimePreview) {
 }
 
 void RealtimeControl::SwitchConverterPreview(bool on) {
-  m_main.Core().Converter().SetPreview(on && Shown());
+  m_main.Core().SetRealtimePreview(on && Shown());
   m_realtime.grpRealtimeTask->setVisible(on);
 }
 
