@@ -4,4 +4,4 @@ find_package(Threads REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavfilter libavutil libswscale libswresample libavdevice)
 # The desktop program and its tests.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network Svg Test)

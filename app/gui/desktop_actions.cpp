@@ -14,6 +14,7 @@ namespace vexmora {
 DesktopActions::DesktopActions(QWidget& window, PowerActions& power, QObject* parent)
     : QObject(parent), m_window(window), m_power(power) {
   OpenInFileManager = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+  OpenInBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };
   connect(&m_power, &PowerActions::refused, this, [this](const QString& reason) {
     ShowMessage(&m_window, TMessageKind::Error, ProgramTitle(), reason);
   });

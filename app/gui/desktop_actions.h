@@ -6,6 +6,7 @@
 // session manager's reason.
 
 #include <QObject>
+#include <QUrl>
 #include <functional>
 
 #include "app/core/core_services.h"
@@ -31,6 +32,8 @@ class DesktopActions : public QObject, public TAfterConversionActions {
 
   // Opens a folder in the desktop's file manager; tests record instead.
   std::function<void(const QString& folder)> OpenInFileManager;
+  // Opens a web page or a local document in the user's browser; tests record instead.
+  std::function<void(const QUrl& address)> OpenInBrowser;
 
  private:
   QWidget& m_window;

@@ -8,6 +8,7 @@
 #include "app/core/program_files.h"
 #include "app/gui/artwork.h"
 #include "app/gui/file_adding.h"
+#include "app/gui/update_rules.h"
 #include "app/gui/main_window.h"
 #include "app/gui/message_box.h"
 #include "app/gui/qt_event_loop.h"
@@ -80,6 +81,7 @@ int RunGuiProgram(int argc, char** argv) {
   setup.Files = &files;
   setup.RunMode = files.Settings().RunMode;
   setup.WindowStateFile = files.Folder() + "/" + WindowStateFileName;
+  setup.UpdateServer = UpdateServerBase(files.SettingsFile(), VEXMORA_UPDATE_SERVER);
   MainWindow window(setup);
 
   if (files.Settings().ShowRunMode) {

@@ -51,6 +51,10 @@ MainActions::MainActions(QWidget* window) : QObject(window), m_window(window) {
   openOutputFolder = Make("menuOpenOutputFolder");
   options = Make("menuOptions");
   options->setIcon(artwork::Icon(QString::fromLatin1(artwork::OptionsButton)));
+  helpContent = Make("menuHelpContent");
+  helpContent->setShortcut(QKeySequence::HelpContents);
+  checkUpdates = Make("menuCheckUpdates");
+  productPage = Make("menuProductPage");
   about = Make("menuAbout");
 
   m_afterDoneGroup = new QActionGroup(this);
@@ -118,6 +122,8 @@ void MainActions::FillMenuBar(QMenuBar* bar) {
 
   m_helpMenu = bar->addMenu(QString());
   m_helpMenu->setObjectName(QStringLiteral("menuHelp"));
+  m_helpMenu->addActions({helpContent, checkUpdates, productPage});
+  m_helpMenu->addSeparator();
   m_helpMenu->addAction(about);
   UpdateLanguage();
 }
@@ -181,6 +187,9 @@ void MainActions::UpdateLanguage() {
   openOutputFolder->setToolTip(ToQString(hints.OpenHint));
   options->setText(ToQString(LanguageTexts().Options.Title));
   options->setToolTip(ToQString(hints.OptionsHint));
+  helpContent->setText(ToQString(main.Menu_Help_Content));
+  checkUpdates->setText(ToQString(main.Menu_Help_Updates));
+  productPage->setText(ToQString(main.Menu_Help_Page));
   about->setText(ToQString(main.Menu_Help_About));
   const TOptionsTexts& optionTexts = LanguageTexts().Options;
   const std::array<const std::string*, 6> afterDoneTexts{&optionTexts.NoAction, &optionTexts.OpenFolder, &optionTexts.Exit,

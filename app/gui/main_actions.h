@@ -57,6 +57,9 @@ class MainActions : public QObject {
   QAction* resume;
   QAction* openOutputFolder;
   QAction* options;
+  QAction* helpContent;
+  QAction* checkUpdates;
+  QAction* productPage;
   QAction* about;
   std::array<QAction*, 6> afterDone{};  // No Action ... Stand By, tags 0-5
 

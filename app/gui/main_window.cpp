@@ -22,6 +22,7 @@
 #include "app/gui/desktop_notifier.h"
 #include "app/gui/editor_commands.h"
 #include "app/gui/file_adding.h"
+#include "app/gui/help_commands.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
@@ -87,6 +88,7 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_preview = new PreviewControl(*this, *m_previewPanel);
   m_snapshots = new SnapshotControl(*this, *m_previewPanel, *m_preview);
   m_realtime = new RealtimeControl(*this, *m_previewPanel);
+  m_help = new HelpCommands(*this, setup.UpdateServer);
   connect(m_snapshots, &SnapshotControl::optionsRequested, m_editors, [this] { m_editors->OpenOptions(true); });
   connect(m_editors, &EditorCommands::optionsTaken, m_realtime,
           [this] { m_realtime->ApplySetting(m_files.Settings().ShowRTPreview); });

@@ -34,6 +34,7 @@ class PreviewPanel;
 class PreviewControl;
 class SnapshotControl;
 class RealtimeControl;
+class HelpCommands;
 
 // What the window is made from: the core it shows, and the program's files
 // (started: settings read, profiles loaded) where choices are stored.
@@ -43,6 +44,7 @@ struct TMainWindowSetup {
   int RunMode = 1;
   std::string WindowStateFile;  // size and position between starts; empty: not kept
   PowerActions* Power = nullptr;  // null: the session manager on the system bus
+  std::string UpdateServer;       // the product's web server; empty: no automatic update check
 };
 
 class MainWindow : public QMainWindow {
@@ -73,6 +75,7 @@ class MainWindow : public QMainWindow {
   PreviewControl& Preview() { return *m_preview; }
   SnapshotControl& Snapshots() { return *m_snapshots; }
   RealtimeControl& Realtime() { return *m_realtime; }
+  HelpCommands& Help() { return *m_help; }
 
   // Standard (1) or wizard (2) layout, applied when the window is shown.
   void SetRunMode(int runMode);
@@ -125,6 +128,7 @@ class MainWindow : public QMainWindow {
   PreviewControl* m_preview = nullptr;
   SnapshotControl* m_snapshots = nullptr;
   RealtimeControl* m_realtime = nullptr;
+  HelpCommands* m_help = nullptr;
 };
 
 }  // namespace vexmora

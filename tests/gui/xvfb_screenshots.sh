@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Pictures of every editor window and page, drawn on a real X server:
-#   xvfb_screenshots.sh GUI_WINDOW_TESTS SCREENSHOT_FOLDER
+# Pictures of windows drawn on a real X server by a window test case:
+#   xvfb_screenshots.sh GUI_WINDOW_TESTS SCREENSHOT_FOLDER GTEST_FILTER PICTURE...
+# Runs the cases of GTEST_FILTER with VEXMORA_SCREENSHOT_DIR set and checks
+# that every PICTURE (a name without .png) was left in the folder.
 set -euo pipefail
 
-tests=$1 screenshots=$2
+tests=$1 screenshots=$2 filter=$3
+shift 3
 
 work=$(mktemp -d)
 xvfb_pid="" program_pid=""
@@ -23,9 +26,10 @@ fail() {
 start_xvfb
 fresh_user
 mkdir -p "$screenshots"
-VEXMORA_SCREENSHOT_DIR="$screenshots" "$tests" --gtest_filter='EditorWindowsTest.PicturesOfEveryWindowAndPage' \
-  || fail "the windows could not be pictured"
-for name in options profile_editor naming option_editor_page{1..7}; do
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+for name in "$@"; do rm -f "$screenshots/$name.png"; done
+VEXMORA_SCREENSHOT_DIR="$screenshots" "$tests" --gtest_filter="$filter" || fail "the windows could not be pictured"
+for name in "$@"; do
   [ -s "$screenshots/$name.png" ] || fail "no picture $name.png"
 done
-echo "pictures of the editors in $screenshots"
+echo "pictures in $screenshots"
