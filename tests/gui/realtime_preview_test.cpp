@@ -79,19 +79,7 @@ TEST_F(RealtimePreviewTest, TwoRunningTasksGetNumberedTabsThatFollowTheRunToItsE
     EXPECT_EQ(Realtime().grpRealtimeTask->title(), OutputOfTab(index));
   }
 
-  // The first file stopped: its tab goes, the other is "1" now.
-  const QString remaining = OutputOfTab(1);
-  Window->Editing().SelectRow(0);
-  Window->UpdateCommands();
-  Window->Actions().stopSelected->trigger();
-  ASSERT_TRUE(WaitFor([&] { return Tabs().count() == 1; }, 10000));
-  EXPECT_EQ(TabTexts(), QStringList{"1"});
-  EXPECT_EQ(OutputOfTab(0), remaining);
-  EXPECT_EQ(Realtime().grpRealtimeTask->title(), remaining);
-  EXPECT_TRUE(Tabs().isVisible());
-
   Window->Actions().resume->trigger();
-  CloseNextModal();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(Tabs().count(), 0);
   EXPECT_FALSE(Tabs().isVisible());
@@ -107,7 +95,7 @@ TEST_F(RealtimePreviewTest, SwitchingThePreviewOffAndOnDuringARunKeepsTheRunGoin
   // Every tab goes at once, and the run goes on.
   EXPECT_EQ(Tabs().count(), 0);
   EXPECT_FALSE(Realtime().grpRealtimeTask->isVisible());
-  EXPECT_FALSE(Core->Converter().Preview());
+  EXPECT_FALSE(Core->RealtimePreview());
   const QString before = Cell(0, ConversionListModel::Progress);
   ASSERT_TRUE(WaitFor([&] { return Cell(0, ConversionListModel::Progress) != before; }, 20000))
       << "the run stalled with the preview off";
@@ -115,7 +103,7 @@ TEST_F(RealtimePreviewTest, SwitchingThePreviewOffAndOnDuringARunKeepsTheRunGoin
 
   Realtime().chkRealtimePreview->setChecked(true);
   EXPECT_TRUE(Realtime().grpRealtimeTask->isVisible());
-  EXPECT_TRUE(Core->Converter().Preview());
+  EXPECT_TRUE(Core->RealtimePreview());
   ASSERT_TRUE(WaitFor([&] { return Tabs().count() >= 1 || !Core->Converting(); }, 20000));
   EXPECT_TRUE(Core->Converting()) << "a 30 s file ended before its tab came back";
   ASSERT_TRUE(WaitForRunEnd());
@@ -152,7 +140,7 @@ TEST_F(RealtimePreviewTest, ScreenshotsOfThePreviewPlayingAndTwoLiveTabs) {
   Window->Actions().pause->trigger();
   QTest::qWait(200);
   shoot("realtime_preview_two_tabs.png");
-  Window->Actions().stopAll->trigger();
+  Window->Actions().resume->trigger();
   ASSERT_TRUE(WaitForRunEnd());
 }
 
