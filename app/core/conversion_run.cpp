@@ -294,7 +294,9 @@ void TAppCore::Resume() {
 }
 
 // Rows whose turn has not come end as stopped at once; running tasks are
-// asked to stop, and their ends arrive as usual.
+// asked to stop, and their ends arrive as usual. Nothing here waits for a
+// task: a wait serves queued calls, and a task's end frees its lane's task
+// while the wait would still look at it.
 void TAppCore::StopAll() {
   if (!FConverting && !FMerging) return;
   FUserStopedAll = true;
@@ -305,7 +307,7 @@ void TAppCore::StopAll() {
     const std::deque<int> waiting = std::exchange(FPendingRows, {});
     for (const int row : waiting) EndRow(row, TTerminateInfo{row, false, false, {}});
     for (const auto& lane : FLanes)
-      if (lane->Row >= 0) lane->Component->Stop(true);
+      if (lane->Row >= 0) lane->Component->Stop(false);
   }
   FFinishedList.clear();
   FObserver->StateChanged();
@@ -322,7 +324,7 @@ bool TAppCore::StopSelected(int row) {
     return true;
   }
   for (const auto& lane : FLanes)
-    if (lane->Row == row) lane->Component->Stop(true);
+    if (lane->Row == row) lane->Component->Stop(false);
   return true;
 }
 
