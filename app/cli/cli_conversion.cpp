@@ -148,7 +148,9 @@ void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& 
   if (options.Threads > 0) core.SetThreadCount(options.Threads);
   core.SetProfileSelection(profile.Group, profile.Profile);
   core.SetAfterConverterDone(acNoAction);  // the program ends after the run anyway
-  core.SetTimings({std::chrono::milliseconds(100), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+  // The window leaves time to see the finished list; the command line has
+  // nothing to show, and ends as soon as the run is over.
+  core.SetTimings({std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
 }
 
 // The names of the listed files as the command line gave them, in row order.
