@@ -63,6 +63,27 @@ QPixmap Picture(const QString& name, QSize size) {
   return Render(name, size, ratio);
 }
 
+QPixmap WideBanner(QSize size) {
+  const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+  QSvgRenderer renderer(ResourcePath(QString::fromLatin1(Banner)));
+  if (!renderer.isValid() || size.isEmpty()) return {};
+  const QSizeF own = renderer.defaultSize();
+  const qreal scaleY = size.height() / own.height();
+  QPixmap pixmap(size * ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.scale(ratio, ratio);
+  renderer.render(&painter, QStringLiteral("backdrop"), QRectF(QPointF(0, 0), QSizeF(size)));
+  const QRectF brand = renderer.boundsOnElement(QStringLiteral("brand"));
+  const qreal right = size.width() - (own.width() - brand.right()) * scaleY;
+  const QSizeF brandSize = brand.size() * scaleY;
+  renderer.render(&painter, QStringLiteral("brand"),
+                  QRectF(QPointF(right - brandSize.width(), brand.top() * scaleY), brandSize));
+  painter.end();
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
 QSize PictureSize(const QString& name) { return QSvgRenderer(ResourcePath(name)).defaultSize(); }
 
 QIcon Icon(const QString& name) { return QIcon(new SvgIconEngine(name)); }

@@ -32,6 +32,9 @@ inline constexpr int FormatIconCount = 22;
 // The picture at `size` logical pixels (its own size when empty), rendered
 // for the screen's device pixel ratio. A null pixmap for an unknown name.
 QPixmap Picture(const QString& name, QSize size = {});
+// The banner at `size`: its backdrop stretched to the width, its brand (the
+// logo and name) at its own size against the right edge.
+QPixmap WideBanner(QSize size);
 // The picture's own size.
 QSize PictureSize(const QString& name);
 // An icon that renders the SVG afresh for every size asked.

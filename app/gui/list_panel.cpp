@@ -1,5 +1,7 @@
 #include "app/gui/list_panel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,8 +41,10 @@ ListPanel::ListPanel(ConversionListModel& model, MainActions& actions, QWidget* 
   lvFiles->horizontalHeader()->setSectionsClickable(false);
   lvFiles->horizontalHeader()->setHighlightSections(false);
   lvFiles->horizontalHeader()->setStretchLastSection(true);
+  // Each column starts at its usual width, or wider where its caption needs it.
   for (int column = 0; column < ConversionListModel::ColumnCount; ++column)
-    lvFiles->setColumnWidth(column, ConversionListModel::DefaultColumnWidth(column));
+    lvFiles->setColumnWidth(column, std::max(ConversionListModel::DefaultColumnWidth(column),
+                                             lvFiles->horizontalHeader()->sectionSizeHint(column)));
   lvFiles->setStyleSheet(QStringLiteral("QTableView { background: rgb(242,242,242); }"));
 
   imgLogo = new QLabel(this);

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QCheckBox>
@@ -270,9 +271,19 @@ void MainWindow::SaveWindowState() const {
 }
 
 void MainWindow::RestoreWindowState() {
-  if (m_windowStateFile.empty()) return;
-  const QSettings state(QString::fromStdString(m_windowStateFile), QSettings::IniFormat);
-  if (!restoreGeometry(state.value(QStringLiteral("Window/Geometry")).toByteArray())) resize(MinimumWidth, 560);
+  if (!m_windowStateFile.empty()) {
+    const QSettings state(QString::fromStdString(m_windowStateFile), QSettings::IniFormat);
+    if (restoreGeometry(state.value(QStringLiteral("Window/Geometry")).toByteArray())) return;
+  }
+  resize(FirstStartSize());
+}
+
+// Room for the list's columns and the preview beside them on a first start,
+// within the screen.
+QSize MainWindow::FirstStartSize() const {
+  QSize size(1000, 620);
+  if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize());
+  return size.expandedTo(QSize(MinimumWidth, MinimumHeight));
 }
 
 }  // namespace vexmora

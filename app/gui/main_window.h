@@ -103,6 +103,7 @@ class MainWindow : public QMainWindow {
   void ApplyRunModeLayout();
   void SaveWindowState() const;
   void RestoreWindowState();
+  QSize FirstStartSize() const;
 
   TAppCore& m_core;
   TProgramFiles& m_files;

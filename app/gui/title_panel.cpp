@@ -44,13 +44,7 @@ TitlePanel::TitlePanel(MainActions& actions, QWidget* parent) : QWidget(parent) 
 
 void TitlePanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // The banner keeps its proportions; a wider window continues its dark sky.
-  QLinearGradient sky(0, 0, 0, height());
-  sky.setColorAt(0, QColor(0x16, 0x32, 0x4f));
-  sky.setColorAt(1, QColor(0x0b, 0x1d, 0x30));
-  painter.fillRect(rect(), sky);
-  const QString banner = QString::fromLatin1(artwork::Banner);
-  painter.drawPixmap(0, 0, artwork::Picture(banner, QSize(artwork::PictureSize(banner).width(), height())));
+  painter.drawPixmap(0, 0, artwork::WideBanner(size()));
 }
 
 void TitlePanel::mousePressEvent(QMouseEvent* event) {
