@@ -1,4 +1,5 @@
 // Progress reports: the report line and the progress event.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,8 +23,8 @@ std::string Format(const char* pattern, ...) {
 
 int64_t CurrentSize(AVFormatContext* output) {
   if (output->pb == nullptr) return 0;
-  const int64_t size = avio_size(output->pb);
-  return size > 0 ? size : std::max<int64_t>(avio_tell(output->pb), 0);
+  // What reached the file, or further where the muxer's buffer holds more.
+  return std::max<int64_t>({avio_size(output->pb), avio_tell(output->pb), 0});
 }
 
 }  // namespace

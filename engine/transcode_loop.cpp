@@ -96,7 +96,8 @@ void TRun::Transcode() {
   DrainDecoders();
   WriteHeldSubtitles();
   WriteTrailers();
-  PrintReport(true, -1);
+  PrintReport(true, -1);  // the files are complete, and still open to tell their size
+  CloseOutputFiles();
   CloseCodecs();
   // A damaged input can decode to nothing at all; an output of headers alone
   // is no conversion.
@@ -280,6 +281,15 @@ void TRun::WriteTrailers() {
     TOutputContainer& output = *T.Foutput_files[static_cast<size_t>(i)];
     const int written = av_write_trailer(output.ctx.get());
     if (written < 0) throw FFmpegException(WriteErrorText(written, "av_write_trailer()"));
+  }
+}
+
+// Closing writes what the file's buffer still holds: a failure here breaks
+// the output too.
+void TRun::CloseOutputFiles() {
+  for (int i = 0; i < T.Fnb_output_files; ++i) {
+    if (T.FJoinMode && i > 0) break;
+    TOutputContainer& output = *T.Foutput_files[static_cast<size_t>(i)];
     if (!output.opened_file) continue;
     const int closed = CloseOutputFile(output.ctx.get());
     if (closed < 0)

@@ -66,6 +66,7 @@ class TRun {
   void DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input);
   void DrainDecoders();
   void WriteTrailers();
+  void CloseOutputFiles();
   void CloseCodecs();
   double OutputTime(const TAVOutputStream& ost) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ TEST_F(LimitsAndProgress, JoinProgressRisesToTheTotal) {
   EXPECT_EQ(reports.back().FileIndex, -1);
   EXPECT_GE(reports.back().Current * 100 / total, 98);
   EXPECT_NEAR(static_cast<double>(reports.back().Current), static_cast<double>(total), 150000);
+}
+
+// The size column: it never shrinks during a run, and the last report gives
+// the size of the file left on disk.
+TEST_F(LimitsAndProgress, ReportedSizeRisesToTheFileOnDisk) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  for (const char* name : {"sized.avi", "sized.mp4", "sized.flv"}) {
+    SCOPED_TRACE(name);
+    std::vector<int64_t> sizes;
+    Task.ResetTask();
+    Task.Fverbose = -1;
+    ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
+    const std::string output = Folder->File(name);
+    ASSERT_GT(Task.AddOutputFile(output, true), 0);
+    Task.ReportInterval = 0;
+    Task.FOnProgress = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t size, int64_t, int64_t) {
+      sizes.push_back(size);
+    };
+    Task.StartConvert(false);
+    ASSERT_FALSE(Task.FatalException()) << Task.FatalMessage();
+    ASSERT_GE(sizes.size(), 2u);
+    for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_GE(sizes[i], sizes[i - 1]) << "report " << i;
+    EXPECT_EQ(sizes.back(), static_cast<int64_t>(std::filesystem::file_size(output)));
+  }
 }
 
 }  // namespace
