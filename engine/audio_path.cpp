@@ -255,10 +255,9 @@ void TRun::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {
                            enc->sample_fmt);
     av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->extended_data), take);
     frame->pts = ost.sync_opts;
-    if (avcodec_send_frame(enc, frame.get()) < 0) throw FFmpegException("Audio encoding failed");
     ost.sync_opts += frame->nb_samples;
     ++ost.frame_number;
-    ReceiveAndWrite(ost, true);
+    Encode(ost, std::move(frame));
   }
 }
 

@@ -2,6 +2,7 @@
 #include "engine/codec_threads.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/custom_ffmpeg.h"
 
@@ -21,6 +22,11 @@ int CodecThreadCount(std::optional<int> ownCount, std::optional<int> share, bool
   return *share;
 }
 
+bool EncodesOnWorkers(std::optional<int> share, int processors) {
+  if (!share) return false;
+  return *share == WholeMachine ? processors > 1 : *share > 1;
+}
+
 bool CodecUsesThreads(const AVCodec* codec) {
   constexpr int threading = AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS;
   return codec != nullptr && (codec->capabilities & threading) != 0;
@@ -31,6 +37,14 @@ std::optional<int> TCustomFFmpeg::OwnCodecThreads() const {
     return static_cast<int>(FOptions->CodecOptionInt(false, "threads"));
   if (Fthread_count != 1) return Fthread_count;
   return std::nullopt;
+}
+
+// The task's own thread count goes first here too: one thread asked for
+// means no workers either.
+bool TCustomFFmpeg::EncodesOnWorkers() const {
+  const std::optional<int> own = OwnCodecThreads();
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return vexmora::EncodesOnWorkers(own ? own : GrantedCodecThreads, processors);
 }
 
 int TCustomFFmpeg::EncoderThreads(const AVCodec* codec) const {

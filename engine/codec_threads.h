@@ -22,6 +22,11 @@ int CodecThreadShare(int processors, int runningTasks);
 // the codecs of a task that was given no share.
 int CodecThreadCount(std::optional<int> ownCount, std::optional<int> share, bool codecUsesThreads);
 
+// Whether a task's encoders each run on a worker thread of their own, fed by
+// the thread that decodes: only when the task's share is more than one
+// processor, so that tasks sharing a busy machine pay nothing for it.
+bool EncodesOnWorkers(std::optional<int> share, int processors);
+
 // Whether the codec can spread its work over threads at all.
 bool CodecUsesThreads(const AVCodec* codec);
 

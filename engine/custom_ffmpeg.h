@@ -151,6 +151,8 @@ class TCustomFFmpeg : public TTaskSettings {
   // Threads the codec opens with in this run (codec_threads.cpp).
   int EncoderThreads(const AVCodec* codec) const;
   int DecoderThreads(const AVCodec* codec) const;
+  // Whether this run's encoders work on threads of their own.
+  bool EncodesOnWorkers() const;
 
   // Where the component attaches frame-hook modules.
   TAddVideoHook OnAddVideoHook;

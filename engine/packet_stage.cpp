@@ -246,7 +246,9 @@ void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame)
   while (av_buffersink_get_frame(ist.out_video_filter, FFiltered.get()) >= 0) {
     if (FFiltered->pts != AV_NOPTS_VALUE) ist.pts = FFiltered->pts;
     for (auto& ost : FOst)
-      if (ost->source_index == istIndex && FFiltered->sample_aspect_ratio.num != 0)
+      // Written only when it changes: the encoder may be reading it on its worker.
+      if (ost->source_index == istIndex && FFiltered->sample_aspect_ratio.num != 0 &&
+          av_cmp_q(ost->enc->sample_aspect_ratio, FFiltered->sample_aspect_ratio) != 0)
         ost->enc->sample_aspect_ratio = FFiltered->sample_aspect_ratio;
     deliver(FFiltered.get());
     av_frame_unref(FFiltered.get());
@@ -304,14 +306,8 @@ void TRun::FlushEncoders(int istIndex) {
     if (ost.source_index != istIndex || !ost.encoding_needed) continue;
     if (T.FJoinMode && ost.file_index != FSegment) continue;
     const AVMediaType type = ost.enc->codec_type;
-    if (type == AVMEDIA_TYPE_AUDIO) {
-      EncodeAudioFrames(ost, true);
-      avcodec_send_frame(ost.enc, nullptr);
-      ReceiveAndWrite(ost, true);
-    } else if (type == AVMEDIA_TYPE_VIDEO) {
-      avcodec_send_frame(ost.enc, nullptr);
-      ReceiveAndWrite(ost, false);
-    }
+    if (type == AVMEDIA_TYPE_AUDIO) EncodeAudioFrames(ost, true);
+    if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) Encode(ost, nullptr);
   }
 }
 

@@ -60,23 +60,29 @@ void TRun::TakeEncoderStats(TAVOutputStream& ost, const AVPacket& packet) {
 }
 
 // Takes every packet the encoder has ready and writes it.
-void TRun::ReceiveAndWrite(TAVOutputStream& ost, bool audio) {
+void TRun::ReceiveAndWrite(TAVOutputStream& ost) {
   TPacketPtr packet(av_packet_alloc());
   for (;;) {
     const int result = avcodec_receive_packet(ost.enc, packet.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
-    if (result < 0) throw FFmpegException(audio ? "Audio encoding failed" : "Video encoding failed");
-    (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
-    if (audio) packet->flags |= AV_PKT_FLAG_KEY;
-    if (!audio) TakeEncoderStats(ost, *packet);
-    if (!audio && ost.logfile != nullptr && ost.enc->stats_out != nullptr)
-      std::fputs(ost.enc->stats_out, ost.logfile.get());
-    if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);
-    av_packet_rescale_ts(packet.get(), ost.enc->time_base, ost.st->time_base);
-    packet->stream_index = ost.index;
-    WritePacket(ost, packet.get());
+    if (result < 0)
+      throw FFmpegException(ost.enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed"
+                                                                       : "Video encoding failed");
+    WriteEncodedPacket(ost, packet.get(), ost.enc->stats_out);
     av_packet_unref(packet.get());
   }
+}
+
+void TRun::WriteEncodedPacket(TAVOutputStream& ost, AVPacket* packet, const char* stats) {
+  const bool audio = ost.enc->codec_type == AVMEDIA_TYPE_AUDIO;
+  (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
+  if (audio) packet->flags |= AV_PKT_FLAG_KEY;
+  if (!audio) TakeEncoderStats(ost, *packet);
+  if (!audio && ost.logfile != nullptr && stats != nullptr) std::fputs(stats, ost.logfile.get());
+  if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);
+  av_packet_rescale_ts(packet, ost.enc->time_base, ost.st->time_base);
+  packet->stream_index = ost.index;
+  WritePacket(ost, packet);
 }
 
 }  // namespace vexmora

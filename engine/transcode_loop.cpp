@@ -25,6 +25,7 @@ void TRun::Transcode() {
   ApplyMetadataMaps();
   WriteHeaders();
   LogMapping();
+  StartEncoderWorkers();
 
   T.Ftimer_start = av_gettime();
   FLastReportTime = T.Ftimer_start;
@@ -94,6 +95,7 @@ void TRun::Transcode() {
   }
 
   DrainDecoders();
+  WriteWorkersPackets(true);
   WriteHeldSubtitles();
   WriteTrailers();
   PrintReport(true, -1);  // the files are complete, and still open to tell their size
@@ -192,6 +194,8 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
     avcodec_flush_buffers(ist.dec.get());
     ist.decoder_flushed = 1;
   }
+  // The clocks carried over include the last packets written.
+  WriteWorkersPackets(true);
   const size_t first = static_cast<size_t>(fileIndex * FSegmentSize);
   for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
     for (size_t later = i + static_cast<size_t>(FSegmentSize); later < FOst.size();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/custom_ffmpeg.h"
+#include "engine/encoder_pipeline.h"
 #include "engine/run_structures.h"
 
 namespace vexmora {
@@ -13,8 +15,8 @@ namespace vexmora {
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
 // video_filter_graph.cpp, transcode_loop.cpp, packet_stage.cpp,
-// packet_writer.cpp, audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
-// progress_report.cpp.
+// packet_writer.cpp, encoding.cpp (with encoder_pipeline.cpp), audio_path.cpp,
+// video_path.cpp, subtitle_writer.cpp, progress_report.cpp.
 class TRun {
  public:
   explicit TRun(TCustomFFmpeg& task);
@@ -87,8 +89,21 @@ class TRun {
 
   // Packet writing (packet_writer.cpp).
   void WritePacket(TAVOutputStream& ost, AVPacket* packet);
-  void ReceiveAndWrite(TAVOutputStream& ost, bool audio);
+  void ReceiveAndWrite(TAVOutputStream& ost);
+  // An encoder's packet with its two-pass statistics (null when none).
+  void WriteEncodedPacket(TAVOutputStream& ost, AVPacket* packet, const char* stats);
   void TakeEncoderStats(TAVOutputStream& ost, const AVPacket& packet);
+
+  // Encoding (encoding.cpp): in this thread, or by a worker per encoder
+  // when the task has more than one processor's share.
+  void StartEncoderWorkers();
+  // Hands a frame to the stream's encoder and writes what it finished;
+  // without a frame the encoder is drained and all its packets written.
+  void Encode(TAVOutputStream& ost, TFramePtr frame);
+  // Writes the packets the workers finished; with `all`, after waiting for
+  // every frame sent to them.
+  void WriteWorkersPackets(bool all);
+  void WriteFinishedPackets(TEncoderWorker& worker, bool all);
 
   // Audio (audio_path.cpp) and video (video_path.cpp) outputs.
   void DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* decoded);
@@ -129,6 +144,9 @@ class TRun {
   TFramePtr FFiltered;
   std::vector<uint8_t> FSubtitleBuffer;
   std::array<int, 52> FQpHistogram{};
+  // By encoder; empty when encoding runs in this thread. Last: the workers
+  // stop before anything they use goes.
+  std::map<const AVCodecContext*, std::unique_ptr<TEncoderWorker>> FEncoderWorkers;
 };
 
 }  // namespace vexmora

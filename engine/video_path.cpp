@@ -216,9 +216,10 @@ void TRun::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVF
   frame->quality = T.Fsame_quality ? static_cast<int>(ist.quality) : ost.enc->global_quality;
   if (T.Ftop_field_first >= 0) frame->top_field_first = T.Ftop_field_first;
   frame->sample_aspect_ratio = ost.enc->sample_aspect_ratio;
-  if (avcodec_send_frame(ost.enc, frame.get()) < 0) throw FFmpegException("Video encoding failed");
-  if (!T.PostHooks().Empty()) T.RunPostHooks(ost, frame.get());
-  ReceiveAndWrite(ost, false);
+  // The hooks look at the picture as it went to the encoder.
+  TFramePtr hooked(T.PostHooks().Empty() ? nullptr : av_frame_clone(frame.get()));
+  Encode(ost, std::move(frame));
+  if (hooked) T.RunPostHooks(ost, hooked.get());
 }
 
 void TRun::WriteVideoStats(TAVOutputStream& ost, int frameSize) {

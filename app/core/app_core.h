@@ -150,9 +150,9 @@ class TAppCore {
   // Checks the task and rewrites the existing `row` with it. On failure the
   // row stays as it was; false after ShowError.
   bool InsertTaskToList(int row, TInputOptions in, TComposedOutput out);
-  // Composes the options of entry `row` from its profile; the probe must
-  // hold the entry's input. Throws ProfileFormatError.
-  void ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out);
+  // Composes the options of entry `row` from its profile, for an input
+  // opened in the format its content shows. Throws ProfileFormatError.
+  void ComposeOptions(int row, TInputOptions& in, TComposedOutput& out);
   // True when a row shows this output name (the path's file-name part).
   bool FileInList1(const std::string& path) const;
 
@@ -263,7 +263,8 @@ class TAppCore {
   // The list.
   const std::string& ProfileCell(int32_t group, int32_t profile) const;
   TListRow MakeRow(const TInputOptions& in, const TOutputOptions& out, TCustomAVProbe& probe) const;
-  void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const TCustomAVProbe& probe,
+  // `forcedFormat`: the input format the probe was told to use, if any.
+  void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const std::string& forcedFormat,
                            TInputOptions& in, TComposedOutput& out);
   bool CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked);
   bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, TTemporaryLock& lock,

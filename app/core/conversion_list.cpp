@@ -99,15 +99,15 @@ bool TAppCore::FileInList1(const std::string& path) const {
                      [&](const TListRow& row) { return row[TListCell::OutputName] == name; });
 }
 
-void TAppCore::ComposeOptions(int row, const TCustomAVProbe& probe, TInputOptions& in, TComposedOutput& out) {
-  ComposeEntryOptions(Entry(row), OutFolder(row), probe, in, out);
+void TAppCore::ComposeOptions(int row, TInputOptions& in, TComposedOutput& out) {
+  ComposeEntryOptions(Entry(row), OutFolder(row), std::string(), in, out);
 }
 
-void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const TCustomAVProbe& probe,
+void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const std::string& forcedFormat,
                                    TInputOptions& in, TComposedOutput& out) {
   const std::string& cell = ProfileCell(entry.cbxProfile1ItemIndex, entry.cbxProfile2ItemIndex);
   const TClipState clip = ClipStateOf(entry);
-  in = ComposeInputOptions(entry.FileName, probe.ForceFormat(), clip);
+  in = ComposeInputOptions(entry.FileName, forcedFormat, clip);
   out = ComposeOutputOptions(entry, cell, clip, {folder, [this](const std::string& name) { return FileInList1(name); }});
 }
 
@@ -142,7 +142,7 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   TInputOptions in;
   TComposedOutput out;
   try {
-    ComposeEntryOptions(Entry(index), FOutputFolder, probe, in, out);
+    ComposeEntryOptions(Entry(index), FOutputFolder, probe.ForceFormat(), in, out);
   } catch (const std::exception& error) {
     FObserver->ShowError(error.what());
     return discard(error.what());

@@ -121,21 +121,18 @@ void TAppCore::StartNextOnLane(int laneIndex) {
 }
 
 // The task is made now, from the entry as it stands, into the row's folder.
+// The input is opened once, by the task: composing needs nothing the file
+// holds, and the task's opening checks the file as a probe would (a file gone
+// since it was added ends the row with "File open error!").
 bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
   const TLogSink::TFileScope logScope(FLogSink, InFile(row));
-  TAVProbe& probe = lane.Component->AVProbe();
-  if (!probe.LoadFile(Entry(row).FileName)) {
-    failure = "File open error! " + probe.LastErrMsg();
-    return false;
-  }
   TInputOptions in;
   TComposedOutput composed;
   try {
-    ComposeOptions(row, probe, in, composed);
+    ComposeOptions(row, in, composed);
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  probe.CloseFile();
   if (!failure.empty() || !BuildTask(*lane.Component, in, composed.Options, lane.Lock, failure)) return false;
   const TOutputOptions& out = composed.Options;
   lane.Image = std::move(composed.Image);

@@ -83,7 +83,7 @@ TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
   TInputOptions in;
   TComposedOutput composed;
   try {
-    ComposeEntryOptions(entry, OutFolder(row), probe, in, composed);
+    ComposeEntryOptions(entry, OutFolder(row), probe.ForceFormat(), in, composed);
   } catch (const std::exception& error) {
     return {false, error.what()};
   }

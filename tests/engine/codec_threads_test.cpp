@@ -68,7 +68,41 @@ TEST(CodecThreads, WhichCodecsCanUseThreads) {
   EXPECT_FALSE(CodecUsesThreads(nullptr));
 }
 
+// Encoders get workers of their own only where the task has processors to
+// spare: batches sharing a busy machine run as before.
+TEST(CodecThreads, EncodersGetWorkersOnlyWithMoreThanOneProcessorsShare) {
+  struct TWorkersCase {
+    std::optional<int> Share;
+    int Processors;
+    bool Expected;
+  };
+  const TWorkersCase cases[] = {
+      {WholeMachine, 2, true}, {WholeMachine, 8, true}, {WholeMachine, 1, false},
+      {2, 4, true},            {3, 8, true},            {1, 2, false},
+      {1, 8, false},           {std::nullopt, 8, false},
+  };
+  for (const TWorkersCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "share " << (c.Share ? std::to_string(*c.Share) : "none") << ", "
+                                    << c.Processors << " processors");
+    EXPECT_EQ(EncodesOnWorkers(c.Share, c.Processors), c.Expected);
+  }
+}
+
 using TaskCodecThreads = EngineTest;
+
+TEST_F(TaskCodecThreads, TheTasksOwnThreadCountDecidesOnWorkersFirst) {
+  EXPECT_FALSE(Task.EncodesOnWorkers());  // no share granted
+  Task.GrantedCodecThreads = 2;
+  EXPECT_TRUE(Task.EncodesOnWorkers());
+  Task.GrantedCodecThreads = 1;
+  EXPECT_FALSE(Task.EncodesOnWorkers());
+  Task.Fthread_count = 3;
+  EXPECT_TRUE(Task.EncodesOnWorkers());
+  Task.ResetTask();
+  ASSERT_TRUE(Task.SetLibraryOption("threads", "1"));
+  Task.GrantedCodecThreads = 4;
+  EXPECT_FALSE(Task.EncodesOnWorkers());
+}
 
 TEST_F(TaskCodecThreads, OwnCountComesFromTheThreadsOptionOrTheThreadCount) {
   EXPECT_EQ(Task.OwnCodecThreads(), std::nullopt);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "medialib/loader.h"
@@ -58,24 +59,25 @@ std::string LongInput(const std::string& folder) {
   return WriteFlv(params, folder + "/long.flv");
 }
 
-TEST_F(JoinAndRunControl, StopWritesTheTrailerAndPauseHoldsProgress) {
-  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
-  const std::string input = LongInput(Folder->Path());
-  const std::string output = Folder->File("stopped.mp4");
-  Task.ResetTask();
-  Task.Fverbose = -1;
-  ASSERT_TRUE(Task.AddInputFile(input));
-  Task.SetVideoCodec("libx264");
-  ASSERT_GT(Task.AddOutputFile(output), 0);
-  Task.ReportInterval = 0;
+// Pauses and resumes a run on its thread, then stops it: the pause holds
+// the progress, the stop keeps what was converted.
+void PauseResumeAndStop(TCustomFFmpeg& task, const std::string& input, const std::string& output,
+                        std::optional<int> granted) {
+  task.ResetTask();
+  task.Fverbose = -1;
+  ASSERT_TRUE(task.AddInputFile(input));
+  task.SetVideoCodec("libx264");
+  ASSERT_GT(task.AddOutputFile(output), 0);
+  task.ReportInterval = 0;
+  task.GrantedCodecThreads = granted;
   std::atomic<int> progress{0};
   std::atomic<int> terminations{0};
-  Task.FOnProgress = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t, int64_t, int64_t) { ++progress; };
-  Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
-  ASSERT_TRUE(Task.StartConvert(true));
+  task.FOnProgress = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t, int64_t, int64_t) { ++progress; };
+  task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
+  ASSERT_TRUE(task.StartConvert(true));
   while (progress < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-  Task.Pause();
+  task.Pause();
   // The packet in hand is finished first; then the worker holds.
   int held = progress;
   for (int settle = 0; settle < 20; ++settle) {
@@ -85,17 +87,31 @@ TEST_F(JoinAndRunControl, StopWritesTheTrailerAndPauseHoldsProgress) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(progress, held);
-  Task.Resume();
+  task.Resume();
   while (progress < held + 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-  Task.Stop(true);
+  task.Stop(true);
   EXPECT_EQ(terminations, 1);
-  EXPECT_FALSE(Task.Finished());
-  EXPECT_FALSE(Task.FatalException());
+  EXPECT_FALSE(task.Finished());
+  EXPECT_FALSE(task.FatalException());
+  task.FOnProgress = nullptr;
+  task.FOnTerminate = nullptr;
   const TMediaSummary result = Summarize(output);
   ASSERT_TRUE(result.Opened);
   EXPECT_GT(result.VideoFrames, 0);
+  EXPECT_GT(result.AudioSamples, 0);
   EXPECT_LT(result.Duration, 19.0);
+}
+
+// Alone on the machine the encoders run on workers of their own; a run
+// paused or stopped holds or ends them as well.
+TEST_F(JoinAndRunControl, StopWritesTheTrailerAndPauseHoldsProgress) {
+  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
+  const std::string input = LongInput(Folder->Path());
+  for (const std::optional<int> granted : {std::optional<int>(), std::optional<int>(2)}) {
+    SCOPED_TRACE(granted ? "encoders on workers" : "encoders in the run's thread");
+    PauseResumeAndStop(Task, input, Folder->File(granted ? "stopped_workers.mp4" : "stopped.mp4"), granted);
+  }
 }
 
 TEST_F(JoinAndRunControl, StartWithoutOutputEndsAtOnceWithItsMessage) {
