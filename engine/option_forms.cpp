@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
@@ -146,6 +147,11 @@ std::vector<std::string> SplitHookArguments(const std::string& value) {
     position = value.find_first_not_of(separators, end);
   }
   return arguments;
+}
+
+std::string CurrentFilterChain(const std::string& chain) {
+  static const std::regex degrees(R"((^|,)(\s*rotate\s*=\s*)([-+]?[0-9]+(\.[0-9]*)?)(\s*)(?=,|$))");
+  return std::regex_replace(chain, degrees, "$1$2$3*PI/180$5");
 }
 
 }  // namespace vexmora

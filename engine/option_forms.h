@@ -21,4 +21,10 @@ std::vector<TRcOverride> ParseRcOverride(const std::string& text);
 // blanks; runs of separators count as one; at most 255 arguments.
 std::vector<std::string> SplitHookArguments(const std::string& value);
 
+// A video filter chain as today's filters read it. "rotate=N", N a plain
+// number, turns the picture by N degrees, as the option has always meant;
+// today's rotate filter takes radians, so N becomes "N*PI/180". Every other
+// part of the chain stays as it is.
+std::string CurrentFilterChain(const std::string& chain);
+
 }  // namespace vexmora

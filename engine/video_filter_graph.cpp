@@ -2,6 +2,7 @@
 // a sink that delivers pictures in the encoder's pixel format. A picture size
 // change mid-stream gets a new graph that delivers the same size as before.
 #include "engine/ffmpeg_exception.h"
+#include "engine/option_forms.h"
 #include "engine/transcode_run.h"
 
 namespace vexmora {
@@ -78,7 +79,8 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVF
   // The parser takes what it links and leaves the rest to the owners.
   AVFilterInOut* openInputs = inputs.release();
   AVFilterInOut* openOutputs = outputs.release();
-  const int parsed = avfilter_graph_parse_ptr(graph, T.Fvfilters.c_str(), &openInputs, &openOutputs, nullptr);
+  const std::string filters = CurrentFilterChain(T.Fvfilters);
+  const int parsed = avfilter_graph_parse_ptr(graph, filters.c_str(), &openInputs, &openOutputs, nullptr);
   inputs.reset(openInputs);
   outputs.reset(openOutputs);
   if (parsed < 0 || avfilter_graph_config(graph, nullptr) < 0) return false;

@@ -200,6 +200,24 @@ TEST(OptionForms, HookArgumentsSplitAtBarsOrBlanks) {
   EXPECT_EQ(SplitHookArguments(many).size(), 255u);
 }
 
+TEST(OptionForms, RotateAnglesInDegreesBecomeRadiansTheRestOfTheChainStays) {
+  const struct {
+    const char* Chain;
+    const char* Current;
+  } cases[] = {
+      {"rotate=45", "rotate=45*PI/180"},
+      {"vflip,hflip,negate,rotate=-30,setpts=0.5*PTS", "vflip,hflip,negate,rotate=-30*PI/180,setpts=0.5*PTS"},
+      {"rotate=90,scale=320:240", "rotate=90*PI/180,scale=320:240"},
+      {"rotate=1.5", "rotate=1.5*PI/180"},
+      // Already in today's words, or no plain angle: left alone.
+      {"rotate=PI/6", "rotate=PI/6"},
+      {"rotate=angle=0.5:fillcolor=white", "rotate=angle=0.5:fillcolor=white"},
+      {"hflip", "hflip"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CurrentFilterChain(c.Chain), c.Current) << c.Chain;
+}
+
 TEST(OptionForms, RateControlOverride) {
   const auto entries = ParseRcOverride("0,99,2/100,199,-50");
   ASSERT_EQ(entries.size(), 2u);

@@ -29,6 +29,7 @@
 #include "profiles/ui/option_editor.h"
 #include "profiles/ui/option_pages.h"
 #include "profiles/ui/trim_page.h"
+#include "tests/engine/sound_support.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/gui/window_test_support.h"
 
@@ -269,6 +270,8 @@ TEST_F(OptionEditorTest, TheClipChosenOnTheTrimPageIsWhatTheRunConverts) {
   params.Width = 160;
   params.Height = 120;
   params.DurationSeconds = 4.0;
+  // The pitch rises by 100 Hz every whole second (440 Hz in the first).
+  params.ToneStepHz = 100;
   const std::string file = MakeVideo("clip.flv", params);
   OpenWindow();
   AddFiles({QString::fromStdString(file)});
@@ -280,7 +283,7 @@ TEST_F(OptionEditorTest, TheClipChosenOnTheTrimPageIsWhatTheRunConverts) {
     TrimPage& trim = *editor.tabTrim;
     EXPECT_FALSE(trim.chkCutClip->isEnabled());
     trim.btnNextKeyFrame->click();  // 1 s
-    for (int frame = 0; frame < 3; ++frame) trim.btnNextFrame->click();
+    for (int frame = 0; frame < 8; ++frame) trim.btnNextFrame->click();
     start = trim.CurrentPTS();
     atStart = trim.View().Image();
     trim.btnStartTime->click();
@@ -305,6 +308,20 @@ TEST_F(OptionEditorTest, TheClipChosenOnTheTrimPageIsWhatTheRunConverts) {
   TAVProbe converted;
   ASSERT_TRUE(converted.LoadFile(output));
   EXPECT_NEAR(static_cast<double>(converted.GetFileStreamInfo().Duration), static_cast<double>(end - start), 100'000);
+
+  // The first sound is the input's at the start mark, not at the key frame
+  // before it: the second second's pitch, rising as long after the start of
+  // the sound as it does after the start mark in the input.
+  const TSoundTrack sound = ReadSoundTrack(output);
+  ASSERT_TRUE(sound.Found);
+  const double startSeconds = static_cast<double>(start) / 1e6;
+  const double riseInInput = ToneRiseTime(ReadSoundTrack(file), 1.5, 590);
+  ASSERT_NEAR(riseInInput, 2.0, 0.06);  // the input's encoder lead-in
+  EXPECT_NEAR(ToneFrequency(sound, 0.1, riseInInput - startSeconds - 0.05), 540, 5);
+  // Only the output encoder's lead-in comes before it.
+  EXPECT_LT(SoundStart(sound), 0.06);
+  EXPECT_NEAR(ToneRiseTime(sound, 0.1, 590) - SoundStart(sound), riseInInput - startSeconds, 0.03);
+  EXPECT_NEAR(SoundDuration(sound), static_cast<double>(end - start) / 1e6, 0.1);
 
   // The first picture is the one shown at the start mark, not one a few frames off.
   ASSERT_TRUE(converted.Decode(converted.FirstVideoStreamIndex()));
