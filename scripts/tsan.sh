@@ -9,7 +9,12 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMORA_TSAN=ON >/dev/null
 cmake --build build/tsan
 
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+# The system's libraries (Qt, the media libraries, GLib) are not built for the
+# checker: their memory accesses are left out, since the locks and atomics
+# that order them are invisible to it (Qt's worker pools and D-Bus thread
+# would otherwise report every hand-over of their own). Accesses of the
+# program's own code are all checked.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp"
 export SDL_AUDIODRIVER=dummy
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" ${1:+-R "$1"}

@@ -3,11 +3,34 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "platform/main_thread.h"
 
 namespace vexmora {
+
+namespace {
+
+// Calls posted to the main thread, oldest first. Qt's queued invocation
+// carries only a wake-up without data: the calls pass this lock alone, where
+// race checkers see the hand-over (they cannot look into Qt's own queue).
+std::mutex gPostedLock;
+std::deque<std::function<void()>> gPosted;
+
+void RunOldestPosted() {
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> guard(gPostedLock);
+    if (gPosted.empty()) return;
+    call = std::move(gPosted.front());
+    gPosted.pop_front();
+  }
+  call();
+}
+
+}  // namespace
 
 QtEventLoop::QtEventLoop() {
   auto& dispatcher = TMainThreadDispatcher::Instance();
@@ -30,10 +53,17 @@ QtEventLoop::~QtEventLoop() {
   TMainThreadDispatcher::Instance().SetWakeUpHandler(nullptr);
   // A worker may have queued a call just before; serve it rather than leave it waiting.
   TMainThreadDispatcher::Instance().ProcessPending();
+  // Posted calls go with the loop, as their wake-ups do with its context.
+  std::lock_guard<std::mutex> guard(gPostedLock);
+  gPosted.clear();
 }
 
+// One wake-up per call keeps the calls between the other events in the order
+// they were posted. The wake-up is made under the lock its serving takes first.
 void QtEventLoop::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(&m_context, std::move(call), Qt::QueuedConnection);
+  std::lock_guard<std::mutex> guard(gPostedLock);
+  gPosted.push_back(std::move(call));
+  QMetaObject::invokeMethod(&m_context, [] { RunOldestPosted(); }, Qt::QueuedConnection);
 }
 
 void QtEventLoop::SingleShot(std::chrono::milliseconds delay, std::function<void()> call) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The application core's main-thread loop on top of Qt's event loop: posted
-// calls become queued calls, single shots become timers, and the workers'
-// synchronous calls are served as soon as they are queued.
+// calls wait in a queue that queued wake-ups serve, single shots become
+// timers, and the workers' synchronous calls are served as soon as they are
+// queued. One loop lives at a time.
 
 #include <QObject>
 
