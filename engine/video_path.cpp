@@ -190,8 +190,13 @@ AVFrame* TRun::ScaleAndPad(TAVOutputStream& ost, AVFrame* picture, bool fromGrap
   uint8_t* source[4];
   int sourceLines[4];
   OffsetPlanes(picture, top, left, source, sourceLines);
+  // A picture the encoder still holds is left to it: the next one is drawn
+  // into a new buffer rather than into a copy of the one held. Pictures handed
+  // to an encoder's worker are never drawn over: only a reference count inside
+  // the media library would tell when the worker is done with them.
+  if (!FEncoderWorkers.empty() || av_frame_is_writable(ost.pict_tmp.get()) == 0)
+    AllocateTempPicture(ost, "Cannot allocate temp picture, check pix fmt");
   AVFrame* target = ost.pict_tmp.get();
-  if (av_frame_make_writable(target) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   if (ost.video_pad) FillPadColour(target, T.Fpadcolor);
   uint8_t* destination[4];
   int destinationLines[4];

@@ -67,6 +67,14 @@ TEST_F(EncoderWorkers, OutputIsTheSameWithAndWithoutWorkers) {
       {"flv profile", {Flv1Mp3}, "flv", none},
       {"from h264, clip", {H264Aac}, "flv", [](TCustomFFmpeg& t) { t.SetOption("t", "1.2"); }},
       {"later start", {Flv1Mp3}, "flv", [](TCustomFFmpeg& t) { t.SetOption("ss", "0.6"); }},
+      {"cropped, scaled and padded", {Flv1Mp3}, "flv",
+       [](TCustomFFmpeg& t) {
+         t.SetCropTop(20);
+         t.SetCropLeft(40);
+         t.SetFrameSize("160x96");
+         t.SetPadTop(12);
+         t.SetPadBottom(12);
+       }},
       {"wmv", {Flv1Mp3}, "wmv", [](TCustomFFmpeg& t) { t.SetVideoCodec("wmv2"); t.SetAudioCodec("wmav2"); }},
       {"join", {Flv1Mp3, H264Aac, Flv1Mp3}, "flv", none, true},
   };
