@@ -79,7 +79,22 @@ TEST_F(RealtimePreviewTest, TwoRunningTasksGetNumberedTabsThatFollowTheRunToItsE
     EXPECT_EQ(Realtime().grpRealtimeTask->title(), OutputOfTab(index));
   }
 
+  // The first file stopped while the run is paused and its tab shown: the
+  // tab goes, the other is "1" now and the caption names its output.
+  Tabs().setCurrentIndex(OutputOfTab(0) == "alpha.avi" ? 0 : 1);
+  EXPECT_EQ(Realtime().grpRealtimeTask->title(), "alpha.avi");
+  const QString remaining = "beta.avi";
+  Window->Editing().SelectRow(0);
+  Window->UpdateCommands();
+  Window->Actions().stopSelected->trigger();
+  ASSERT_TRUE(WaitFor([&] { return Tabs().count() == 1; }, 10000));
+  EXPECT_EQ(TabTexts(), QStringList{"1"});
+  EXPECT_EQ(OutputOfTab(0), remaining);
+  EXPECT_EQ(Realtime().grpRealtimeTask->title(), remaining);
+  EXPECT_TRUE(Tabs().isVisible());
+
   Window->Actions().resume->trigger();
+  CloseNextModal();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(Tabs().count(), 0);
   EXPECT_FALSE(Tabs().isVisible());
@@ -140,8 +155,9 @@ TEST_F(RealtimePreviewTest, ScreenshotsOfThePreviewPlayingAndTwoLiveTabs) {
   Window->Actions().pause->trigger();
   QTest::qWait(200);
   shoot("realtime_preview_two_tabs.png");
-  Window->Actions().resume->trigger();
+  Window->Actions().stopAll->trigger();
   ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(Tabs().count(), 0);
 }
 
 }  // namespace
