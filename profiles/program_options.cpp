@@ -27,6 +27,13 @@ bool IsOpticalFileSystem(const std::string& fileSystemType) {
   return fileSystemType == "iso9660" || fileSystemType == "udf";
 }
 
+TChosenFolderProblem CheckChosenFolder(const std::string& folder,
+                                       const std::function<std::string(const std::string& folder)>& fileSystemOf) {
+  if (!IsDirectory(folder)) return TChosenFolderProblem::Missing;
+  if (IsOpticalFileSystem(fileSystemOf(folder))) return TChosenFolderProblem::OpticalDisc;
+  return TChosenFolderProblem::None;
+}
+
 void WriteOptionsKeys(const std::string& settingsFile, const TProgramSettings& chosen) {
   namespace key = settings_key;
   WriteSettingInteger(settingsFile, key::ThreadCount, chosen.ThreadCount);

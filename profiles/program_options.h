@@ -2,9 +2,11 @@
 
 // What the options window decides and stores, without the window: the
 // entries of the processes list, the keys written by OK, and the folder
-// checks run on every attempt to close it.
+// checks run on every attempt to close it and on every folder the user
+// chooses for output or snapshots.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,17 @@ std::vector<std::string> ProcessesItems(int32_t processorCount, const std::strin
 
 // True for the file systems of CDs and DVDs, where no output may go.
 bool IsOpticalFileSystem(const std::string& fileSystemType);
+
+// Why a folder the user chose for output or snapshots is refused.
+enum class TChosenFolderProblem { None, Missing, OpticalDisc };
+
+// What the refusal of a folder on an optical disc says.
+inline constexpr const char* OpticalFolderRefusal = "Output folder cannot be located in CD-ROM.";
+
+// A chosen folder must be an existing directory, and not on a CD or DVD;
+// `fileSystemOf` names the file system of an existing folder's disc.
+TChosenFolderProblem CheckChosenFolder(const std::string& folder,
+                                       const std::function<std::string(const std::string& folder)>& fileSystemOf);
 
 // OK: ThreadCount, ThreadPriority, ShowRunMode, AfterDone, ImageFormats,
 // ShowRTPreview, AutoCheckNewVer, in this order, each written on its own.

@@ -1,30 +1,25 @@
 #include "app/gui/output_folder_control.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QToolButton>
 
 #include "app/core/app_core.h"
 #include "app/core/program_files.h"
+#include "app/gui/chosen_folder.h"
 #include "app/gui/desktop_actions.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
 #include "app/gui/profile_panel.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
-#include "profiles/program_options.h"
 
 namespace vexmora {
 
 OutputFolderControl::OutputFolderControl(MainWindow& window) : QObject(&window), m_main(window) {
-  ChooseFolder = [](QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, title, start);
-  };
-  FileSystemOf = [](const QString& folder) { return QStorageInfo(folder).fileSystemType().toStdString(); };
+  ChooseFolder = AskForFolder;
+  FileSystemOf = FileSystemTypeOf;
   ProfilePanel& panel = window.Profile();
   panel.ShowOutputFolder(ToQString(window.Core().OutputFolder()));
   connect(panel.btnOutPath, &QToolButton::clicked, this, &OutputFolderControl::Browse);
@@ -33,16 +28,7 @@ OutputFolderControl::OutputFolderControl(MainWindow& window) : QObject(&window),
 }
 
 bool OutputFolderControl::Choose(const QString& folder) {
-  if (!QDir(folder).exists()) {
-    ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
-                ToQString(LanguageTexts().Dialog.InvalidDir));
-    return false;
-  }
-  if (IsOpticalFileSystem(FileSystemOf(folder))) {
-    ShowMessage(&m_main, TMessageKind::Information, ProgramTitle(),
-                QStringLiteral("Output folder cannot be located in CD-ROM."));
-    return false;
-  }
+  if (!AcceptChosenFolder(&m_main, folder, LanguageTexts().Dialog.InvalidDir, FileSystemOf)) return false;
   const std::string path = QDir(folder).absolutePath().toStdString();
   m_main.Core().SetOutputFolder(path);
   m_main.Files().SaveOutputFolder(path);

@@ -2,18 +2,16 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QImageWriter>
-#include <QStorageInfo>
 #include <QToolButton>
 
 #include "app/core/program_files.h"
 #include "app/gui/bitmap_image.h"
+#include "app/gui/chosen_folder.h"
 #include "app/gui/desktop_actions.h"
 #include "app/gui/gif_writer.h"
 #include "app/gui/main_window.h"
 #include "app/gui/message_box.h"
-#include "profiles/program_options.h"
 #include "app/gui/preview_control.h"
 #include "app/gui/preview_panel.h"
 #include "app/gui/preview_rules.h"
@@ -42,10 +40,8 @@ bool SavePicture(const QImage& picture, const QString& path, int32_t imageFormat
 
 SnapshotControl::SnapshotControl(MainWindow& window, PreviewPanel& panel, PreviewControl& preview)
     : QObject(&window), m_main(window), m_preview(preview) {
-  ChooseFolder = [](QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, title, start);
-  };
-  FileSystemOf = [](const QString& folder) { return QStorageInfo(folder).fileSystemType().toStdString(); };
+  ChooseFolder = AskForFolder;
+  FileSystemOf = FileSystemTypeOf;
   connect(panel.btnSnapShot, &QToolButton::clicked, this, &SnapshotControl::TakeSnapshot);
   connect(panel.menuOpenSnapShotFolder, &QAction::triggered, this, &SnapshotControl::OpenFolder);
   connect(panel.menuSelectSnapShotFolder, &QAction::triggered, this, &SnapshotControl::Browse);
@@ -73,16 +69,7 @@ QString SnapshotControl::TakeSnapshot() {
 }
 
 bool SnapshotControl::Choose(const QString& folder) {
-  if (!QDir(folder).exists()) {
-    ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
-                ToQString(LanguageTexts().Dialog.InvalidSnapshotDir));
-    return false;
-  }
-  if (IsOpticalFileSystem(FileSystemOf(folder))) {
-    ShowMessage(&m_main, TMessageKind::Information, ProgramTitle(),
-                QStringLiteral("Output folder cannot be located in CD-ROM."));
-    return false;
-  }
+  if (!AcceptChosenFolder(&m_main, folder, LanguageTexts().Dialog.InvalidSnapshotDir, FileSystemOf)) return false;
   m_main.Files().SaveSnapshotFolder(QDir(folder).absolutePath().toStdString());
   return true;
 }

@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTimer>
 #include <QUrl>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include "app/gui/file_adding.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
+#include "app/gui/output_folder_control.h"
 #include "app/gui/profile_panel.h"
 #include "platform/ini_file.h"
 #include "profiles/language_texts.h"
@@ -167,6 +170,59 @@ class ChangedLanguage {
   }
   ~ChangedLanguage() { LanguageTexts() = TLanguageTexts{}; }
 };
+
+TEST_F(MainWindowTest, TheOutputFolderButtonTakesAFolderButRefusesAMissingOneAndOpticalDiscs) {
+  OpenWindow();
+  const std::string before = Core->OutputFolder();
+  const std::string storedBefore = Files->Settings().VideoOPP;
+  const std::string disc = Folder.File("disc");
+  const std::string chosen = Folder.File("videos");
+  fs::create_directories(disc);
+  fs::create_directories(chosen);
+  OutputFolderControl& output = Window->OutputFolder();
+  output.FileSystemOf = [&](const QString& folder) {
+    return folder.toStdString() == disc ? std::string("iso9660") : std::string("ext4");
+  };
+  std::string answer;
+  output.ChooseFolder = [&](QWidget*, const QString& title, const QString& start) {
+    EXPECT_EQ(title.toStdString(), LanguageTexts().Main.SelectOutputDialogTitle);
+    EXPECT_EQ(start.toStdString(), Core->OutputFolder());
+    return QString::fromStdString(answer);
+  };
+  ProfilePanel& panel = Window->Profile();
+  struct Case {
+    std::string Answer;
+    TMessageKind Kind;
+    std::string Caption;
+    std::string Text;
+  };
+  for (const Case& c : {Case{disc, TMessageKind::Information, ProgramTitle().toStdString(),
+                             "Output folder cannot be located in CD-ROM."},
+                        Case{Folder.File("missing"), TMessageKind::Error, LanguageTexts().Dialog.CaptionError,
+                             LanguageTexts().Dialog.InvalidDir}}) {
+    SCOPED_TRACE(c.Answer);
+    Messages.clear();
+    answer = c.Answer;
+    panel.btnOutPath->click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Kind, c.Kind);
+    EXPECT_EQ(Messages[0].Caption.toStdString(), c.Caption);
+    EXPECT_EQ(Messages[0].Text.toStdString(), c.Text);
+    EXPECT_EQ(Core->OutputFolder(), before);
+    EXPECT_EQ(Files->Settings().VideoOPP, storedBefore);
+  }
+
+  // A folder elsewhere is taken, shown and stored at once.
+  Messages.clear();
+  answer = chosen;
+  panel.btnOutPath->click();
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Core->OutputFolder(), chosen);
+  EXPECT_EQ(panel.edOutPath->text().toStdString(), chosen);
+  TProgramFiles reread(Folder.File("program"));
+  ASSERT_TRUE(reread.Start(false).Ok);
+  EXPECT_EQ(reread.Settings().VideoOPP, chosen);
+}
 
 TEST_F(MainWindowTest, ShowingTheWindowAgainAppliesAChangedLanguageFile) {
   OpenWindow();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ini_file.h"
 #include "tests/fixtures/temp_dir.h"
@@ -33,6 +34,38 @@ TEST(ProgramOptions, OpticalDiscsAreRecognisedByTheirFileSystem) {
   EXPECT_TRUE(IsOpticalFileSystem("udf"));
   EXPECT_FALSE(IsOpticalFileSystem("ext4"));
   EXPECT_FALSE(IsOpticalFileSystem(""));
+}
+
+TEST(ProgramOptions, AChosenFolderMustExistAndLieOnNoOpticalDisc) {
+  TTempDir dir;
+  const std::string folder = dir.File("chosen");
+  fs::create_directories(folder);
+  const std::string file = dir.File("file.txt");
+  std::ofstream(file) << "not a folder";
+  struct Case {
+    std::string Folder;
+    std::string FileSystem;
+    TChosenFolderProblem Expected;
+  };
+  for (const Case& c : {Case{folder, "ext4", TChosenFolderProblem::None},
+                        Case{folder, "", TChosenFolderProblem::None},
+                        Case{folder, "iso9660", TChosenFolderProblem::OpticalDisc},
+                        Case{folder, "udf", TChosenFolderProblem::OpticalDisc},
+                        Case{dir.File("missing"), "ext4", TChosenFolderProblem::Missing},
+                        Case{dir.File("missing"), "iso9660", TChosenFolderProblem::Missing},
+                        Case{file, "ext4", TChosenFolderProblem::Missing},
+                        Case{"", "ext4", TChosenFolderProblem::Missing}}) {
+    SCOPED_TRACE(c.Folder + " on " + c.FileSystem);
+    std::vector<std::string> asked;
+    const auto fileSystemOf = [&](const std::string& path) {
+      asked.push_back(path);
+      return c.FileSystem;
+    };
+    EXPECT_EQ(CheckChosenFolder(c.Folder, fileSystemOf), c.Expected);
+    // Only an existing folder's disc is looked at.
+    EXPECT_EQ(asked, c.Expected == TChosenFolderProblem::Missing ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{c.Folder});
+  }
 }
 
 TEST(ProgramOptions, OkWritesItsSevenKeysInOrderAndTheyReadBack) {
