@@ -18,24 +18,7 @@ void InitOutputOptions(TOutputOptions& AOptions) {
   TOutputOptions fresh;
   fresh.EnableCliped = AOptions.EnableCliped;
   fresh.FinalFileName = std::move(AOptions.FinalFileName);
-  fresh.WaterMarkEnabled = AOptions.WaterMarkEnabled;
-  fresh.WaterMarkImageFileName = std::move(AOptions.WaterMarkImageFileName);
-  fresh.FBitmapWM = AOptions.FBitmapWM;
-  fresh.AddImgEnabled = AOptions.AddImgEnabled;
-  fresh.AddImageFileName = std::move(AOptions.AddImageFileName);
-  fresh.AddImageLeft = AOptions.AddImageLeft;
-  fresh.AddImageTop = AOptions.AddImageTop;
-  fresh.AlphaBlendValue = AOptions.AlphaBlendValue;
-  fresh.TransparentColor = AOptions.TransparentColor;
-  fresh.FBitmapImg = AOptions.FBitmapImg;
-  fresh.AddTxetEnabled = AOptions.AddTxetEnabled;
-  fresh.AddTxet = std::move(AOptions.AddTxet);
-  fresh.AddTextLeft = AOptions.AddTextLeft;
-  fresh.AddTextTop = AOptions.AddTextTop;
-  fresh.AddTextFontDalogName = std::move(AOptions.AddTextFontDalogName);
-  fresh.AddTextFontDalogSize = AOptions.AddTextFontDalogSize;
-  fresh.AddTextFontDalogColor = AOptions.AddTextFontDalogColor;
-  fresh.AddTextFontDalogStyle = AOptions.AddTextFontDalogStyle;
+  CopyOverlaySettings(AOptions, fresh);
   AOptions = std::move(fresh);
 }
 

@@ -222,6 +222,31 @@ using PProgressInfo = TProgressInfo*;
 // Sets every field to its initial value (the default-constructed one).
 void InitInputOptions(TInputOptions& AOptions);
 
+// Copies the overlay settings, from WaterMarkEnabled to
+// AddTextFontDalogStyle, between records that carry them under these names:
+// an output's options and a task.
+template <typename TSource, typename TTarget>
+void CopyOverlaySettings(const TSource& from, TTarget& to) {
+  to.WaterMarkEnabled = from.WaterMarkEnabled;
+  to.WaterMarkImageFileName = from.WaterMarkImageFileName;
+  to.FBitmapWM = from.FBitmapWM;
+  to.AddImgEnabled = from.AddImgEnabled;
+  to.AddImageFileName = from.AddImageFileName;
+  to.AddImageLeft = from.AddImageLeft;
+  to.AddImageTop = from.AddImageTop;
+  to.AlphaBlendValue = from.AlphaBlendValue;
+  to.TransparentColor = from.TransparentColor;
+  to.FBitmapImg = from.FBitmapImg;
+  to.AddTxetEnabled = from.AddTxetEnabled;
+  to.AddTxet = from.AddTxet;
+  to.AddTextLeft = from.AddTextLeft;
+  to.AddTextTop = from.AddTextTop;
+  to.AddTextFontDalogName = from.AddTextFontDalogName;
+  to.AddTextFontDalogSize = from.AddTextFontDalogSize;
+  to.AddTextFontDalogColor = from.AddTextFontDalogColor;
+  to.AddTextFontDalogStyle = from.AddTextFontDalogStyle;
+}
+
 // Resets FileName through Data, Info included; the overlay group from
 // EnableCliped to AddTextFontDalogStyle is kept and no picture is freed.
 void InitOutputOptions(TOutputOptions& AOptions);

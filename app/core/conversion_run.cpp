@@ -161,24 +161,9 @@ int TAppCore::TasksBeside(const TLane& lane) const {
 // The hook draws from the task's own overlay fields; the picture stays with
 // the lane until the task goes.
 void TAppCore::GiveTaskOverlays(TFFmpeg& t, const TOutputOptions& out, TLane& lane) {
-  t.WaterMarkEnabled = out.WaterMarkEnabled;
-  t.WaterMarkImageFileName = out.WaterMarkImageFileName;
+  CopyOverlaySettings(out, t);
   t.FBitmapWM = nullptr;
-  t.AddImgEnabled = out.AddImgEnabled;
-  t.AddImageFileName = out.AddImageFileName;
-  t.AddImageLeft = out.AddImageLeft;
-  t.AddImageTop = out.AddImageTop;
-  t.AlphaBlendValue = out.AlphaBlendValue;
-  t.TransparentColor = out.TransparentColor;
   t.FBitmapImg = out.AddImgEnabled != 0 ? lane.Image.get() : nullptr;
-  t.AddTxetEnabled = out.AddTxetEnabled;
-  t.AddTxet = out.AddTxet;
-  t.AddTextLeft = out.AddTextLeft;
-  t.AddTextTop = out.AddTextTop;
-  t.AddTextFontDalogName = out.AddTextFontDalogName;
-  t.AddTextFontDalogSize = out.AddTextFontDalogSize;
-  t.AddTextFontDalogColor = out.AddTextFontDalogColor;
-  t.AddTextFontDalogStyle = out.AddTextFontDalogStyle;
 }
 
 void TAppCore::ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown) {

@@ -39,24 +39,7 @@ void ClearOverlays(TOutputOptions& out) {
   const TOutputOptions initial;
   out.EnableCliped = initial.EnableCliped;
   out.FinalFileName.clear();
-  out.WaterMarkEnabled = initial.WaterMarkEnabled;
-  out.WaterMarkImageFileName.clear();
-  out.FBitmapWM = nullptr;
-  out.AddImgEnabled = initial.AddImgEnabled;
-  out.AddImageFileName.clear();
-  out.AddImageLeft = initial.AddImageLeft;
-  out.AddImageTop = initial.AddImageTop;
-  out.AlphaBlendValue = initial.AlphaBlendValue;
-  out.TransparentColor = initial.TransparentColor;
-  out.FBitmapImg = nullptr;
-  out.AddTxetEnabled = initial.AddTxetEnabled;
-  out.AddTxet.clear();
-  out.AddTextLeft = initial.AddTextLeft;
-  out.AddTextTop = initial.AddTextTop;
-  out.AddTextFontDalogName.clear();
-  out.AddTextFontDalogSize = initial.AddTextFontDalogSize;
-  out.AddTextFontDalogColor = initial.AddTextFontDalogColor;
-  out.AddTextFontDalogStyle = initial.AddTextFontDalogStyle;
+  CopyOverlaySettings(initial, out);
   out.CustomHook = false;
 }
 
