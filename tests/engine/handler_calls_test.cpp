@@ -4,46 +4,18 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "medialib/loader.h"
 #include "platform/main_thread.h"
 #include "tests/engine/conversion_support.h"
+#include "tests/fixtures/deadlock_watchdog.h"
 
 namespace vexmora::test {
 namespace {
 
 using HandlerCalls = ConversionTest;
-
-// Ends the test process when the guarded code has not returned in time: a
-// deadlock is reported at once instead of hanging the suite.
-class TDeadlockWatch {
- public:
-  explicit TDeadlockWatch(const char* what) : FWatcher([this, what] {
-    std::unique_lock<std::mutex> guard(FLock);
-    if (!FDone.wait_for(guard, std::chrono::seconds(60), [this] { return FReturned; })) {
-      std::fprintf(stderr, "Deadlock: %s did not return\n", what);
-      std::abort();
-    }
-  }) {}
-  ~TDeadlockWatch() {
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      FReturned = true;
-    }
-    FDone.notify_all();
-    FWatcher.join();
-  }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FDone;
-  bool FReturned = false;
-  std::thread FWatcher;
-};
 
 // A task with an input and an output, ready to start.
 void Prepare(TCustomFFmpeg& task, const std::string& input, const std::string& output) {
@@ -62,7 +34,7 @@ TEST_F(HandlerCalls, CancelWaitsWhileTheTerminateHandlerCallsTheMainThread) {
     SyncCall([&] { servedInMain += TMainThreadDispatcher::Instance().IsMainThread() ? 1 : 0; });
   };
   {
-    TDeadlockWatch watch("Cancel(true)");
+    const TDeadlockWatchdog watch(std::chrono::seconds(60), "Cancel(true)");
     Task.Cancel(true);
   }
   EXPECT_EQ(servedInMain, 1);
@@ -79,7 +51,7 @@ TEST_F(HandlerCalls, StopFromAProgressHandlerOnTheWorker) {
   };
   Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
   {
-    TDeadlockWatch watch("Stop(true) on the worker");
+    const TDeadlockWatchdog watch(std::chrono::seconds(60), "Stop(true) on the worker");
     ASSERT_TRUE(Task.StartConvert(true));
     TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
   }
@@ -100,7 +72,7 @@ TEST_F(HandlerCalls, StopFromAHandlerTheMainThreadRunsForTheWorker) {
   };
   Task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
   {
-    TDeadlockWatch watch("Stop(true) in a synchronous call");
+    const TDeadlockWatchdog watch(std::chrono::seconds(60), "Stop(true) in a synchronous call");
     ASSERT_TRUE(Task.StartConvert(true));
     TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
   }
@@ -141,7 +113,7 @@ TEST_F(HandlerCalls, ARunClosesItsCodecsUnderTheCodecLock) {
     ++terminations;
   };
   {
-    TDeadlockWatch watch("a run ending while another thread holds the codec lock");
+    const TDeadlockWatchdog watch(std::chrono::seconds(60), "a run ending while another thread holds the codec lock");
     ASSERT_TRUE(Task.StartConvert(true));
     TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
   }

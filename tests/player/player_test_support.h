@@ -18,6 +18,7 @@
 #include "platform/main_thread.h"
 #include "player/display_sink.h"
 #include "player/sync_primitives.h"
+#include "tests/fixtures/deadlock_watchdog.h"
 
 namespace vexmora::test {
 
@@ -31,36 +32,6 @@ inline bool WaitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
   return player::WaitServed(done, timeout, std::chrono::milliseconds(5));
 }
-
-// Ends the test program with a message when the test is still running after
-// `limit`: a deadlock then fails the test instead of hanging the suite.
-class TDeadlockWatchdog {
- public:
-  explicit TDeadlockWatchdog(std::chrono::seconds limit) {
-    FThread = std::thread([this, limit] {
-      std::unique_lock<std::mutex> guard(FLock);
-      if (!FDone.wait_for(guard, limit, [this] { return FFinished; })) {
-        std::fprintf(stderr, "deadlock: the test did not finish within %lld s\n",
-                     static_cast<long long>(limit.count()));
-        std::abort();
-      }
-    });
-  }
-  ~TDeadlockWatchdog() {
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      FFinished = true;
-    }
-    FDone.notify_all();
-    FThread.join();
-  }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FDone;
-  bool FFinished = false;
-  std::thread FThread;
-};
 
 // Stands in for the GUI thread's own event processing: events posted to it
 // run only when the main thread pumps messages, as a window's paint events
