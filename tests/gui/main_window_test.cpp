@@ -59,12 +59,12 @@ TEST_F(MainWindowTest, AddsFilesAFolderWithSubfoldersAndADroppedFolder) {
   MakeFlv("drop/two.flv");
   const std::string single = MakeFlv("single.flv");
   int gaugeMaximum = 0;
-  auto* watcher = new QTimer(Window.get());
-  QObject::connect(watcher, &QTimer::timeout, [&] {
+  QTimer watcher;  // goes before what it records
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
     if (Window->Adding().ProgressWindow() != nullptr)
       gaugeMaximum = std::max(gaugeMaximum, Window->Adding().ProgressWindow()->Maximum());
   });
-  watcher->start(1);
+  watcher.start(1);
   Drop(*Window, {QString::fromStdString(InFolder() + "/drop"), QString::fromStdString(single)});
   ASSERT_TRUE(WaitFor([&] { return Captions().size() == 5; }));
   QStringList dropped = Captions().mid(2, 2);

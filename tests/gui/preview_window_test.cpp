@@ -105,7 +105,8 @@ TEST_F(PreviewWindowTest, ButtonsFollowEveryStateFromOpeningToTheEnd) {
   std::vector<int> states;
   QString labelAtEnd;
   int sliderAtEnd = -1;
-  QObject::connect(&Preview(), &PreviewControl::stateReported, Window.get(), [&](int state) {
+  QObject listener;  // goes before what it records: the player still reports while the window closes
+  QObject::connect(&Preview(), &PreviewControl::stateReported, &listener, [&](int state) {
     states.push_back(state);
     if (state != psEnd) return;
     labelAtEnd = Panel().lblTime->text();
