@@ -19,17 +19,27 @@ QString ResourcePath(const QString& name) {
   return QStringLiteral(":/vexmora/%1.svg").arg(name);
 }
 
+// A transparent pixmap of `size` logical pixels at `ratio`, drawn by `draw`
+// in logical coordinates.
+template <typename Draw>
+QPixmap Drawn(QSize size, qreal ratio, Draw draw) {
+  QPixmap pixmap(size * ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.scale(ratio, ratio);
+  draw(painter);
+  painter.end();
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
+qreal ScreenRatio() { return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0; }
+
 QPixmap Render(const QString& name, QSize size, qreal ratio) {
   QSvgRenderer renderer(ResourcePath(name));
   if (!renderer.isValid()) return {};
   if (size.isEmpty()) size = renderer.defaultSize();
-  QPixmap pixmap(size * ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter);
-  painter.end();
-  pixmap.setDevicePixelRatio(ratio);
-  return pixmap;
+  return Drawn(size, ratio, [&](QPainter& painter) { renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size))); });
 }
 
 // Renders at whatever size and ratio a view asks for.
@@ -58,30 +68,21 @@ class SvgIconEngine : public QIconEngine {
 
 }  // namespace
 
-QPixmap Picture(const QString& name, QSize size) {
-  const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
-  return Render(name, size, ratio);
-}
+QPixmap Picture(const QString& name, QSize size) { return Render(name, size, ScreenRatio()); }
 
 QPixmap WideBanner(QSize size) {
-  const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
   QSvgRenderer renderer(ResourcePath(QString::fromLatin1(Banner)));
   if (!renderer.isValid() || size.isEmpty()) return {};
   const QSizeF own = renderer.defaultSize();
   const qreal scaleY = size.height() / own.height();
-  QPixmap pixmap(size * ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.scale(ratio, ratio);
-  renderer.render(&painter, QStringLiteral("backdrop"), QRectF(QPointF(0, 0), QSizeF(size)));
   const QRectF brand = renderer.boundsOnElement(QStringLiteral("brand"));
   const qreal right = size.width() - (own.width() - brand.right()) * scaleY;
   const QSizeF brandSize = brand.size() * scaleY;
-  renderer.render(&painter, QStringLiteral("brand"),
-                  QRectF(QPointF(right - brandSize.width(), brand.top() * scaleY), brandSize));
-  painter.end();
-  pixmap.setDevicePixelRatio(ratio);
-  return pixmap;
+  return Drawn(size, ScreenRatio(), [&](QPainter& painter) {
+    renderer.render(&painter, QStringLiteral("backdrop"), QRectF(QPointF(0, 0), QSizeF(size)));
+    renderer.render(&painter, QStringLiteral("brand"),
+                    QRectF(QPointF(right - brandSize.width(), brand.top() * scaleY), brandSize));
+  });
 }
 
 QSize PictureSize(const QString& name) { return QSvgRenderer(ResourcePath(name)).defaultSize(); }
