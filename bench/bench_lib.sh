@@ -3,7 +3,10 @@
 #   measure CMD...           prints "wall cpu peak_kB" of one run
 #   median                   median of the numbers on standard input
 #   compare LABEL ENGINE_CMD... -- FFMPEG_CMD...
-#                            $runs alternating runs; one line of medians and ratios
+#                            $runs alternating runs; one line of medians and
+#                            ratios, then the wall ratio of each run against
+#                            the ffmpeg run right after it (the host's speed
+#                            drifts over minutes; neighbours see the same)
 # Needs $work (a scratch folder) and $runs.
 
 bench_build() {
@@ -42,4 +45,8 @@ compare() {
   awk -v l="$label" -v ew="$ew" -v fw="$fw" -v ec="$ec" -v fc="$fc" -v em="$em" -v fm="$fm" 'BEGIN {
     printf "%-34s wall %6.2fs/%6.2fs = %.3f  cpu %6.2fs/%6.2fs = %.3f  peak %7.0fkB/%7.0fkB = %.3f\n",
            l, ew, fw, ew / fw, ec, fc, ec / fc, em, fm, em / fm }'
+  local paired
+  paired=$(paste -d' ' "$work/engine.txt" "$work/ffmpeg.txt" | awk '{ printf "%.3f\n", $1 / $4 }')
+  printf '%-34s wall of each run / the next ffmpeg run: %s (median %s)\n' "" \
+    "$(echo "$paired" | paste -sd' ')" "$(echo "$paired" | median)"
 }

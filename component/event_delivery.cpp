@@ -136,9 +136,15 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg* task) {
   FTerminateInfo = info;
   DeliverTerminate(info);
   ++FCompleteTasks;
-  // Only a task that held a thread hands it on; one stopped before its turn
-  // frees nothing.
-  if (FThreadMode && FPendingTasks > 0 && FStartedTasks.contains(task)) StartNextTask();
+  // Only a task that held a thread hands it on, to the next task or, when
+  // none waits, as processors to those still running; one stopped before
+  // its turn frees nothing.
+  if (FThreadMode && FStartedTasks.contains(task)) {
+    if (FPendingTasks > 0)
+      StartNextTask();
+    else
+      OfferShares(TasksAlongside, task);
+  }
   if (FPendingTasks < 1 && FCompleteTasks >= TasksCount() && !FTerminated) RunOverNotice();
 }
 

@@ -295,6 +295,24 @@ void TCustomFFmpegVCL::StartNextTask() {
   task->StartConvert(FThreadMode, ThreadPriority);
 }
 
+void TCustomFFmpegVCL::ShareFreedProcessors(int tasksAlongside) {
+  std::lock_guard<std::recursive_mutex> guard(FTerminateLock);
+  OfferShares(tasksAlongside, nullptr);
+}
+
+// A task still waiting for a thread takes the freed one instead. The task
+// whose end is being reported runs no more, though it may not say so yet.
+void TCustomFFmpegVCL::OfferShares(int tasksAlongside, const TFFmpeg* ended) {
+  if (!FWorking || FPendingTasks > 0) return;
+  std::vector<TFFmpeg*> running;
+  for (int index = 0; index < TasksCount(); ++index) {
+    TFFmpeg& task = FFFmpegList.Items(index);
+    if (&task != ended && FStartedTasks.contains(&task) && task.Converting()) running.push_back(&task);
+  }
+  const int share = CodecThreadShare(Processors, static_cast<int>(running.size()) + std::max(0, tasksAlongside));
+  for (TFFmpeg* task : running) task->OfferCodecThreads(share);
+}
+
 void TCustomFFmpegVCL::Stop(bool AWaitFor) {
   {
     std::lock_guard<std::recursive_mutex> guard(FTerminateLock);

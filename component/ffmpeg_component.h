@@ -59,6 +59,10 @@ class TCustomFFmpegVCL {
   // is asked to stop; a task that has not started never will, and reports
   // its end at once without starting another in its place.
   void StopTask(int ATaskIndex, bool AWaitFor);
+  // Tasks beside the running ones have ended and none waits for a thread:
+  // the running tasks are offered their share of the processors among
+  // themselves and `tasksAlongside` tasks of other components.
+  void ShareFreedProcessors(int tasksAlongside);
 
   // Media libraries.
   bool LoadAVLib(const std::string& APath);
@@ -115,6 +119,7 @@ class TCustomFFmpegVCL {
   bool OpenInput(TFFmpeg& task, int slot, const std::string& fileName, PInputOptions options, bool codecPass);
   void BindTaskEvents(TFFmpeg& task);
   void StartNextTask();
+  void OfferShares(int tasksAlongside, const TFFmpeg* ended);
   void DeliverTerminate(const TTerminateInfo& info);
   void RunOverNotice();
   void OnPreviewFrame(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind);

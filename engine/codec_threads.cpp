@@ -41,10 +41,20 @@ std::optional<int> TCustomFFmpeg::OwnCodecThreads() const {
 
 // The task's own thread count goes first here too: one thread asked for
 // means no workers either.
-bool TCustomFFmpeg::EncodesOnWorkers() const {
+bool TCustomFFmpeg::EncodesOnWorkers(std::optional<int> share) const {
   const std::optional<int> own = OwnCodecThreads();
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return vexmora::EncodesOnWorkers(own ? own : GrantedCodecThreads, processors);
+  return vexmora::EncodesOnWorkers(own ? own : share, processors);
+}
+
+bool TCustomFFmpeg::EncodesOnWorkers() const { return EncodesOnWorkers(GrantedCodecThreads); }
+
+void TCustomFFmpeg::OfferCodecThreads(int share) { FOfferedCodecThreads = std::max(share, 0); }
+
+std::optional<int> TCustomFFmpeg::OfferedCodecThreads() const {
+  const int offered = FOfferedCodecThreads;
+  if (offered == NoCodecThreadOffer) return std::nullopt;
+  return offered;
 }
 
 int TCustomFFmpeg::EncoderThreads(const AVCodec* codec) const {

@@ -151,8 +151,18 @@ class TCustomFFmpeg : public TTaskSettings {
   // Threads the codec opens with in this run (codec_threads.cpp).
   int EncoderThreads(const AVCodec* codec) const;
   int DecoderThreads(const AVCodec* codec) const;
-  // Whether this run's encoders work on threads of their own.
+  // Whether this run's encoders work on threads of their own: with the
+  // granted share, or with another share.
   bool EncodesOnWorkers() const;
+  bool EncodesOnWorkers(std::optional<int> share) const;
+
+  // A larger share of the processors, offered from any thread while the task
+  // runs, once tasks beside it have ended and none waits for a thread. The
+  // run takes it between packets: codecs already open keep their threads,
+  // and the encoders move onto workers of their own when the share allows
+  // it. The latest offer of this run; none before the first.
+  void OfferCodecThreads(int share);
+  std::optional<int> OfferedCodecThreads() const;
 
   // Where the component attaches frame-hook modules.
   TAddVideoHook OnAddVideoHook;
@@ -243,6 +253,8 @@ class TCustomFFmpeg : public TTaskSettings {
   std::atomic<bool> FBroken{false};
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FTerminated{false};
+  static constexpr int NoCodecThreadOffer = -1;
+  std::atomic<int> FOfferedCodecThreads{NoCodecThreadOffer};
   bool FFatalException = false;
   std::string FFatalMessage;
   std::thread FThread;

@@ -6,8 +6,8 @@
 namespace vexmora {
 
 // One worker per encoder: the streams of the inputs of a join share theirs.
+// An encoder that has a worker already keeps it.
 void TRun::StartEncoderWorkers() {
-  if (!T.EncodesOnWorkers()) return;
   for (const auto& ost : FOst) {
     if (!ost->encoding_needed) continue;
     const AVMediaType type = ost->enc->codec_type;
@@ -15,6 +15,16 @@ void TRun::StartEncoderWorkers() {
     std::unique_ptr<TEncoderWorker>& worker = FEncoderWorkers[ost->enc];
     if (!worker) worker = std::make_unique<TEncoderWorker>(ost->enc);
   }
+}
+
+// Between packets nothing is left inside this thread's encoding: every
+// packet the encoders finished so far is written, so a worker can take over
+// an encoder at any packet.
+void TRun::TakeOfferedThreads() {
+  const std::optional<int> offered = T.OfferedCodecThreads();
+  if (offered == FOfferTaken) return;
+  FOfferTaken = offered;
+  if (T.EncodesOnWorkers(offered)) StartEncoderWorkers();
 }
 
 void TRun::Encode(TAVOutputStream& ost, TFramePtr frame) {

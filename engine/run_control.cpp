@@ -51,6 +51,7 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
   FBroken = false;
   FFinished = false;
   FTerminated = false;
+  FOfferedCodecThreads = NoCodecThreadOffer;
   if (!AUseThread) {
     RunBody();
     return false;

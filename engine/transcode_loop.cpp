@@ -25,7 +25,7 @@ void TRun::Transcode() {
   ApplyMetadataMaps();
   WriteHeaders();
   LogMapping();
-  StartEncoderWorkers();
+  if (T.EncodesOnWorkers()) StartEncoderWorkers();
 
   T.Ftimer_start = av_gettime();
   FLastReportTime = T.Ftimer_start;
@@ -37,6 +37,7 @@ void TRun::Transcode() {
   while (!T.FBroken) {
     T.WaitWhilePaused();
     if (T.FBroken) break;
+    TakeOfferedThreads();
     int fileIndex = -1;
     double outputMin = 1e10;
     double outputMax = -1e10;

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,10 @@ class TRun {
   void TakeEncoderStats(TAVOutputStream& ost, const AVPacket& packet);
 
   // Encoding (encoding.cpp): in this thread, or by a worker per encoder
-  // when the task has more than one processor's share.
+  // when the task has more than one processor's share, from the start or
+  // from when a larger share is offered.
   void StartEncoderWorkers();
+  void TakeOfferedThreads();
   // Hands a frame to the stream's encoder and writes what it finished;
   // without a frame the encoder is drained and all its packets written.
   void Encode(TAVOutputStream& ost, TFramePtr frame);
@@ -144,6 +147,7 @@ class TRun {
   TFramePtr FFiltered;
   std::vector<uint8_t> FSubtitleBuffer;
   std::array<int, 52> FQpHistogram{};
+  std::optional<int> FOfferTaken;  // the latest offer of more threads seen
   // By encoder; empty when encoding runs in this thread. Last: the workers
   // stop before anything they use goes.
   std::map<const AVCodecContext*, std::unique_ptr<TEncoderWorker>> FEncoderWorkers;

@@ -288,6 +288,7 @@ class TAppCore {
   void StartNextOnLane(int lane);
   bool StartRowOnLane(TLane& lane, int row, std::string& failure);
   int TasksBeside(const TLane& lane) const;
+  void ShareFreedLane();
   void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
   void OnLaneProgress(int lane, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);

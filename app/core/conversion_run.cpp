@@ -117,7 +117,16 @@ void TAppCore::StartNextOnLane(int laneIndex) {
     if (StartRowOnLane(lane, row, failure)) break;
     EndRow(row, TTerminateInfo{row, false, true, failure});
   }
+  if (lane.Row < 0) ShareFreedLane();
   FinishRunWhenComplete();
+}
+
+// A lane left without a row frees its processors: the tasks of the lanes
+// still busy take them over (the last files of a batch, or a long file
+// beside short ones, no longer run on one processor while the others idle).
+void TAppCore::ShareFreedLane() {
+  for (const auto& other : FLanes)
+    if (other->Row >= 0) other->Component->ShareFreedProcessors(TasksBeside(*other));
 }
 
 // The task is made now, from the entry as it stands, into the row's folder.

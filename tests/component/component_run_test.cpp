@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -30,10 +32,10 @@ class ComponentRun : public ::testing::Test {
     };
   }
 
-  void AddTasks(int count) {
+  void AddTasks(int count, const std::string& outputOptions = "vcodec=mpeg4") {
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(Component.AddTask(Input, std::string()), i) << Component.LastErrMsg();
-      ASSERT_TRUE(Component.SetOutputFile(i, Folder.File("out" + std::to_string(i) + ".avi"), "vcodec=mpeg4"))
+      ASSERT_TRUE(Component.SetOutputFile(i, Folder.File("out" + std::to_string(i) + ".avi"), outputOptions))
           << Component.LastErrMsg();
     }
   }
@@ -285,6 +287,80 @@ TEST_F(ComponentRun, TasksRunningTogetherShareTheProcessorsForTheirCodecs) {
     for (int i = 0; i < c.Tasks; ++i) EXPECT_EQ(Component.GetTask(i).GrantedCodecThreads, c.Expected) << i;
     Component.ClearTasks();
   }
+}
+
+constexpr const char* HookedOutput = "vcodec=mpeg4\nHook=1";
+
+// Runs the tasks two at a time; the first pauses at its first picture
+// (between packets, holding no lock) until `release` says so (at most half a
+// minute), while the others run on. `onPicture` sees every picture of
+// the other tasks.
+void RunHoldingTheFirstTask(TFFmpegVCL& component, const std::function<bool()>& release,
+                            const std::function<void(const THookInfo&)>& onPicture = nullptr) {
+  component.OnCustomHook = [&component, onPicture](TCustomFFmpegVCL*, PHookInfo info) {
+    info->Update = false;
+    if (info->TaskIndex == 0 && info->FrameNumber == 1) component.GetTask(0).Pause();
+    if (info->TaskIndex != 0 && onPicture) onPicture(*info);
+  };
+  component.Start(2);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  TMainThreadDispatcher::Instance().WaitUntil([&] { return release() || std::chrono::steady_clock::now() > giveUp; });
+  component.GetTask(0).Resume();
+}
+
+// A task that ends while none waits for a thread frees its processors: the
+// tasks still running are offered their share among those left, and those
+// of other components beside them.
+TEST_F(ComponentRun, TasksStillRunningAreOfferedTheProcessorsAnEndedTaskFreed) {
+  struct TFreedCase {
+    int Processors;
+    int Alongside;
+    int Expected;  // the share offered to the task still running
+  };
+  const TFreedCase cases[] = {
+      {2, 0, WholeMachine},  // the last file of a batch has the machine to itself
+      {4, 1, 2},             // it shares the machine with another component's task
+  };
+  for (const TFreedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Processors << " processors, " << c.Alongside << " alongside");
+    RunOver = false;
+    AddTasks(2, HookedOutput);
+    Component.Processors = c.Processors;
+    Component.TasksAlongside = c.Alongside;
+    TFFmpeg& first = Component.GetTask(0);
+    TFFmpeg& second = Component.GetTask(1);
+    RunHoldingTheFirstTask(Component, [&] { return second.Terminated() && first.OfferedCodecThreads(); });
+    TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+    EXPECT_EQ(first.OfferedCodecThreads(), c.Expected);
+    EXPECT_EQ(second.OfferedCodecThreads(), std::nullopt) << "the first task never ended before it";
+    EXPECT_TRUE(first.Finished());
+    Component.OnCustomHook = nullptr;
+    Component.ClearTasks();
+  }
+}
+
+// While a task waits for its turn, an ended task's thread goes to it and
+// nothing is offered to the tasks still running.
+TEST_F(ComponentRun, NoProcessorsAreOfferedWhileATaskWaitsForItsTurn) {
+  AddTasks(3, HookedOutput);
+  Component.Processors = 2;
+  TFFmpeg& first = Component.GetTask(0);
+  TFFmpeg& third = Component.GetTask(2);
+  std::optional<int> offerWhenThirdStarted;
+  std::atomic<bool> thirdStarted{false};
+  RunHoldingTheFirstTask(
+      Component, [&] { return third.Terminated() && first.OfferedCodecThreads(); },
+      [&](const THookInfo& picture) {
+        if (picture.TaskIndex != 2 || picture.FrameNumber != 1) return;
+        offerWhenThirdStarted = first.OfferedCodecThreads();
+        thirdStarted = true;
+      });
+  TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+  ASSERT_TRUE(thirdStarted);
+  EXPECT_EQ(offerWhenThirdStarted, std::nullopt) << "the second task's thread went to the third";
+  EXPECT_EQ(first.OfferedCodecThreads(), WholeMachine) << "once the third ended, none waited";
+  Component.OnCustomHook = nullptr;
+  Component.ClearTasks();
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/codec_threads.h"
 #include "medialib/loader.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/av_test_owners.h"
@@ -104,6 +108,81 @@ TEST_F(EncoderWorkers, OutputIsTheSameWithAndWithoutWorkers) {
     EXPECT_DOUBLE_EQ(summaries[1].Duration, summaries[0].Duration);
     EXPECT_EQ(summaries[1].VideoFrames, summaries[0].VideoFrames);
     EXPECT_EQ(summaries[1].AudioSamples, summaries[0].AudioSamples);
+  }
+}
+
+// Threads of this process now.
+int ProcessThreads() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// A task that is offered the whole machine at its `OfferAt`th picture, as a
+// task is whose partners in a batch have ended, and that counts the
+// process's threads then and a few pictures later.
+class TOfferedWhileRunning : public TCustomFFmpeg {
+ public:
+  int OfferAt = 0;
+  int ThreadsAtOffer = 0;
+  int ThreadsAfterOffer = 0;
+
+ protected:
+  bool PreProcessVideoFrame(TAVInputStream&, AVFrame*) override {
+    ++FPictures;
+    if (FPictures == OfferAt) {
+      ThreadsAtOffer = ProcessThreads();
+      OfferCodecThreads(WholeMachine);
+    }
+    if (FPictures == OfferAt + 3) ThreadsAfterOffer = ProcessThreads();
+    return true;
+  }
+
+ private:
+  int FPictures = 0;
+};
+
+// A run that started with one thread and is offered more on the way moves
+// its encoders (audio and video) onto workers at the next packet, frames
+// still inside an encoder included; the file is the same packet for packet.
+TEST_F(EncoderWorkers, EncodersMoveOntoWorkersWhenMoreThreadsAreOfferedDuringTheRun) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no workers to move to";
+  const TWorkersCase cases[] = {
+      {"flv profile", {Flv1Mp3}, "flv", [](TCustomFFmpeg&) {}},
+      {"h264 with delayed frames", {Flv1Mp3}, "mp4",
+       [](TCustomFFmpeg& t) {
+         t.SetVideoCodec("libx264");
+         t.SetAudioCodec("aac");
+       }},
+  };
+  for (const TWorkersCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string plainOutput = Folder->File(std::string("plain.") + c.Extension);
+    const TConversion plain = Convert(Task, c.Inputs, plainOutput, [&](TCustomFFmpeg& t) {
+      c.Configure(t);
+      t.GrantedCodecThreads = 1;
+    });
+    ASSERT_TRUE(plain.Finished) << plain.Message;
+
+    TOfferedWhileRunning offered;
+    offered.OfferAt = 12;
+    const std::string offeredOutput = Folder->File(std::string("offered.") + c.Extension);
+    const TConversion run = Convert(offered, c.Inputs, offeredOutput, [&](TCustomFFmpeg& t) {
+      c.Configure(t);
+      t.GrantedCodecThreads = 1;
+    });
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(offered.OfferedCodecThreads(), WholeMachine);
+    EXPECT_EQ(offered.ThreadsAfterOffer - offered.ThreadsAtOffer, 2) << "one worker for each encoder";
+
+    const auto expected = ReadPackets(plainOutput);
+    const auto packets = ReadPackets(offeredOutput);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_EQ(packets.size(), 2u);
+    for (size_t stream = 0; stream < 2; ++stream) {
+      SCOPED_TRACE(testing::Message() << "stream " << stream);
+      EXPECT_GT(expected[stream].size(), 10u);
+      EXPECT_EQ(packets[stream], expected[stream]);
+    }
   }
 }
 
