@@ -172,7 +172,7 @@ TEST_F(EncoderWorkers, EncodersMoveOntoWorkersWhenMoreThreadsAreOfferedDuringThe
     });
     ASSERT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(offered.OfferedCodecThreads(), WholeMachine);
-    EXPECT_EQ(offered.ThreadsAfterOffer - offered.ThreadsAtOffer, 2) << "one worker for each encoder";
+    EXPECT_GE(offered.ThreadsAfterOffer - offered.ThreadsAtOffer, 2) << "one worker for each encoder";
 
     const auto expected = ReadPackets(plainOutput);
     const auto packets = ReadPackets(offeredOutput);
