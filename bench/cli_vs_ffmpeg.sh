@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vexmora-cli against the ffmpeg program on the jobs a user runs: one file
 # with the MP4 H.264 profile, one file with the FLV profile, and four files two
-# at a time against ffmpeg run two at a time. Same encoders, bit rates, sample
+# at a time against ffmpeg run two at a time, and a 60 s file beside a 10 s
+# one (the long file runs on alone for most of the run). Same encoders, bit rates, sample
 # rate and channels; ffmpeg keeps its default threading. Inputs are 60 s
 # 640x360 FLV1 + MP3 files of the project's sample maker. Prints medians of
 # alternating runs with the ratios vexmora/ffmpeg, then the outputs' streams
@@ -23,6 +24,7 @@ for i in 1 2 3 4; do
   build/bench/app/make_sample_flv "$work/in$i.flv" 60 640x360 >/dev/null
   inputs+=("$work/in$i.flv")
 done
+build/bench/app/make_sample_flv "$work/short.flv" 10 640x360 >/dev/null
 
 mp4_profile="MP4 / MOV / MKV Video/MP4 - H.264 Video"
 mp4_settings=(-c:v libx264 -b:v 1000k -c:a aac -b:a 128k -ar 44100 -ac 2)
@@ -61,6 +63,9 @@ compare "one file, FLV profile" "${command[@]}" -- \
 vexmora_into "$work/v_four" --profile "$mp4_profile" --threads 2 "${inputs[@]}"
 compare "four files, two at a time, MP4" "${command[@]}" -- \
   env SETTINGS="${mp4_settings[*]}" bash "$work/ffmpeg_pairs.sh" "$work/f_four" "${inputs[@]}"
+vexmora_into "$work/v_mixed" --profile "$mp4_profile" --threads 2 "${inputs[0]}" "$work/short.flv"
+compare "60 s beside 10 s, two at a time" "${command[@]}" -- \
+  env SETTINGS="${mp4_settings[*]}" bash "$work/ffmpeg_pairs.sh" "$work/f_mixed" "${inputs[0]}" "$work/short.flv"
 
 # Streams and duration of every output, as ffprobe reads them.
 describe() {
@@ -70,10 +75,11 @@ describe() {
 }
 echo
 echo "outputs (ffprobe):"
-for output in v_mp4/in1.mp4 v_four/in1.mp4 f_one.mp4 v_flv/in1.flv f_one.flv; do
+for output in v_mp4/in1.mp4 v_four/in1.mp4 v_mixed/in1.mp4 f_one.mp4 v_flv/in1.flv f_one.flv; do
   printf '  %-15s %s\n' "$output" "$(describe "$work/$output")"
 done
-if [ "$(describe "$work/v_mp4/in1.mp4")" = "$(describe "$work/v_four/in1.mp4")" ]; then
+if [ "$(describe "$work/v_mp4/in1.mp4")" = "$(describe "$work/v_four/in1.mp4")" ] &&
+  [ "$(describe "$work/v_mp4/in1.mp4")" = "$(describe "$work/v_mixed/in1.mp4")" ]; then
   echo "a file converted alone and beside another: same streams and duration"
 else
   echo "a file converted alone and beside another: DIFFERENT streams or duration"
