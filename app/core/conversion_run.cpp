@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/core/app_core.h"
-#include "app/core/lane_shares.h"
 #include "app/core/list_formats.h"
 #include "component/overlay_drawing.h"
 #include "profiles/language_texts.h"
@@ -161,11 +160,11 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
 
 // The codecs of the tasks running together share the processors: those on
 // other lanes now and those about to start with this one, up to the run's
-// number of tasks at once (app/core/lane_shares.h).
+// number of tasks at once.
 int TAppCore::TasksBeside(const TLane& lane) const {
   int busy = 0;
   for (const auto& other : FLanes) busy += other.get() != &lane && other->Row >= 0 ? 1 : 0;
-  return TasksBesideStartingTask(busy, static_cast<int>(FPendingRows.size()), FThreadCount);
+  return std::min<int>(busy + static_cast<int>(FPendingRows.size()), FThreadCount - 1);
 }
 
 // The hook draws from the task's own overlay fields; the picture stays with
