@@ -253,6 +253,7 @@ class TAppCore {
     TTerminateInfo TaskEnd;        // the task's end notice
     std::unique_ptr<TBitmap> Image;  // the overlay picture its task points at
     TTemporaryLock Lock;           // marks its temporary as in use until it has its final name
+    int64_t RemainingSeconds = 0;  // how long its task has yet to run, as last reported
   };
   // What the check of a task found out for its row.
   struct TCheckedTask {
@@ -287,7 +288,8 @@ class TAppCore {
   void StartConvertList();
   void StartNextOnLane(int lane);
   bool StartRowOnLane(TLane& lane, int row, std::string& failure);
-  int TasksBeside(const TLane& lane) const;
+  int TasksBeside(const TLane& lane, int64_t ownSeconds) const;
+  int64_t RowSeconds(int row) const;
   void ShareFreedLane();
   void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
   void OnLaneProgress(int lane, const TProgressInfo& info);

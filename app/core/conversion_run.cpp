@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/core/app_core.h"
+#include "app/core/lane_shares.h"
 #include "app/core/list_formats.h"
 #include "component/overlay_drawing.h"
 #include "profiles/language_texts.h"
@@ -126,7 +127,7 @@ void TAppCore::StartNextOnLane(int laneIndex) {
 // beside short ones, no longer run on one processor while the others idle).
 void TAppCore::ShareFreedLane() {
   for (const auto& other : FLanes)
-    if (other->Row >= 0) other->Component->ShareFreedProcessors(TasksBeside(*other));
+    if (other->Row >= 0) other->Component->ShareFreedProcessors(TasksBeside(*other, other->RemainingSeconds));
 }
 
 // The task is made now, from the entry as it stands, into the row's folder.
@@ -152,7 +153,8 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{out.FileName, false};
   FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(out.FileName).filename().string();
   lane.Component->ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
-  lane.Component->TasksAlongside = TasksBeside(lane);
+  lane.RemainingSeconds = RowSeconds(row);
+  lane.Component->TasksAlongside = TasksBeside(lane, lane.RemainingSeconds);
   lane.Component->Start(1);
   if (FPaused) lane.Component->Pause();
   return true;
@@ -160,11 +162,19 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
 
 // The codecs of the tasks running together share the processors: those on
 // other lanes now and those about to start with this one, up to the run's
-// number of tasks at once.
-int TAppCore::TasksBeside(const TLane& lane) const {
-  int busy = 0;
-  for (const auto& other : FLanes) busy += other.get() != &lane && other->Row >= 0 ? 1 : 0;
-  return std::min<int>(busy + static_cast<int>(FPendingRows.size()), FThreadCount - 1);
+// number of tasks at once (app/core/lane_shares.h). `ownSeconds`: how long
+// the lane's task has yet to run.
+int TAppCore::TasksBeside(const TLane& lane, int64_t ownSeconds) const {
+  TLaneOutlook outlook;
+  outlook.TasksAtOnce = FThreadCount;
+  for (const auto& other : FLanes)
+    if (other.get() != &lane && other->Row >= 0) outlook.BusyRemaining.push_back(other->RemainingSeconds);
+  for (const int row : FPendingRows) outlook.WaitingLengths.push_back(RowSeconds(row));
+  return TasksBesideStartingTask(ownSeconds, outlook);
+}
+
+int64_t TAppCore::RowSeconds(int row) const {
+  return ParseDuration(FRows[static_cast<std::size_t>(row)][TListCell::DurationText]);
 }
 
 // The hook draws from the task's own overlay fields; the picture stays with
@@ -191,6 +201,9 @@ void TAppCore::OnLaneProgress(int lane, const TProgressInfo& info) {
   const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
   if (!FConverting || row < 0 || row >= FileRowCount()) return;
   FObserver->TaskProgress(row, info);
+  if (info.TotalDuration > 0)
+    FLanes[static_cast<std::size_t>(lane)]->RemainingSeconds =
+        std::max<int64_t>(0, info.TotalDuration - info.CurrentDuration) / 1000000;
   ShowProgress(FRows[static_cast<std::size_t>(row)], TListCell::TickCount, info, true);
   FObserver->RowChanged(row);
 }
