@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # vexmora-cli against the ffmpeg program on the jobs a user runs: one file
-# with the MP4 H.264 profile, one file with the FLV profile, and four files two
-# at a time against ffmpeg run two at a time, and a 60 s file beside a 10 s
-# one (the long file runs on alone for most of the run). Same encoders, bit rates, sample
-# rate and channels; ffmpeg keeps its default threading. Inputs are 60 s
-# 640x360 FLV1 + MP3 files of the project's sample maker. Prints medians of
-# alternating runs with the ratios vexmora/ffmpeg, then the outputs' streams
-# and durations.
+# with the MP4 H.264 profile, one file with the FLV profile, four files two at
+# a time against ffmpeg run two at a time, and a 60 s file beside a 10 s one
+# (the long file runs on alone for most of the run). Same encoders, bit
+# rates, sample rate and channels; ffmpeg keeps its default threading. Inputs
+# are 640x360 FLV1 + MP3 files of the project's sample maker. Prints medians
+# of alternating runs with the ratios vexmora/ffmpeg, then the outputs'
+# streams and durations.
 #   bench/cli_vs_ffmpeg.sh [RUNS]   (default 3)
 # ffmpeg runs at the nice value of the conversion workers (10, the default
 # priority setting), so that a busy machine slows both alike.

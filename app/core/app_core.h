@@ -292,7 +292,7 @@ class TAppCore {
   int64_t RowSeconds(int row) const;
   void ShareFreedLane();
   void GiveTaskOverlays(TFFmpeg& task, const TOutputOptions& out, TLane& lane);
-  void OnLaneProgress(int lane, const TProgressInfo& info);
+  void OnLaneProgress(int laneIndex, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);
   TTemporaryLock ReleaseLane(TLane& lane);
   void EndRow(int row, const TTerminateInfo& info);

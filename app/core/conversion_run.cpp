@@ -197,13 +197,13 @@ void TAppCore::ShowProgress(TListRow& row, TListCell tickCell, const TProgressIn
   row[OutputSizeText] = SizeText(BytesToMiB(info.CurrentSize));
 }
 
-void TAppCore::OnLaneProgress(int lane, const TProgressInfo& info) {
-  const int row = FLanes[static_cast<std::size_t>(lane)]->Row;
+void TAppCore::OnLaneProgress(int laneIndex, const TProgressInfo& info) {
+  TLane& lane = *FLanes[static_cast<std::size_t>(laneIndex)];
+  const int row = lane.Row;
   if (!FConverting || row < 0 || row >= FileRowCount()) return;
   FObserver->TaskProgress(row, info);
   if (info.TotalDuration > 0)
-    FLanes[static_cast<std::size_t>(lane)]->RemainingSeconds =
-        std::max<int64_t>(0, info.TotalDuration - info.CurrentDuration) / 1000000;
+    lane.RemainingSeconds = std::max<int64_t>(0, info.TotalDuration - info.CurrentDuration) / 1000000;
   ShowProgress(FRows[static_cast<std::size_t>(row)], TListCell::TickCount, info, true);
   FObserver->RowChanged(row);
 }
