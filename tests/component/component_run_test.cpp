@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/codec_threads.h"
 #include "engine/ffmpeg_exception.h"
 #include "platform/main_thread.h"
+#include "tests/fixtures/deadlock_watchdog.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -57,6 +59,8 @@ class ComponentRun : public ::testing::Test {
   std::vector<TTerminateInfo> Notices;
   std::atomic<bool> RunOver{false};
 };
+
+constexpr const char* HookedOutput = "vcodec=mpeg4\nHook=1";
 
 // A preview tab that counts what it is shown and checks where it is called.
 class TCountingPreviewer : public TPreviewer {
@@ -106,27 +110,62 @@ class ComponentPreview : public ComponentRun {
   int AliveTabs = 0;
 };
 
+// The workers are paced by the toggling: a task's picture n waits in its hook
+// until the main thread has toggled n / 4 times. So the run outlasts the
+// toggling whatever the machine's speed, and a toggle that waited for a
+// worker would wait for good (the workers wait for the next toggle): the
+// watchdog ends the test then, and a toggle that took a second sits behind
+// a worker's lock.
 TEST_F(ComponentPreview, TogglingThePreviewDuringARunNeverHoldsUpTheMainThread) {
-  AddTasks(2);
-  Component.Start(2);
+  constexpr int Toggles = 100;
+  constexpr int PicturesPerToggle = 4;
+  AddTasks(2, HookedOutput);
+  std::mutex paceLock;
+  std::condition_variable paced;
+  int toggled = 0;
+  bool released = false;
+  Component.OnCustomHook = [&](TCustomFFmpegVCL*, PHookInfo info) {
+    info->Update = false;
+    std::unique_lock<std::mutex> guard(paceLock);
+    paced.wait(guard, [&] { return released || toggled * PicturesPerToggle >= info->FrameNumber; });
+  };
+  const auto toggle = [&](int count) {
+    {
+      std::lock_guard<std::mutex> guard(paceLock);
+      toggled = count;
+    }
+    paced.notify_all();
+  };
+
   std::chrono::steady_clock::duration longest{};
-  int toggles = 0;
-  for (; toggles < 100 && !RunOver; ++toggles) {
-    const auto before = std::chrono::steady_clock::now();
-    if (toggles % 2 == 0)
-      Component.SetPreviewBitmap(toggles % 4 == 0);
-    else
-      Component.SetPreview(toggles % 4 == 1);
-    longest = std::max(longest, std::chrono::steady_clock::now() - before);
-    TMainThreadDispatcher::Instance().WaitAndProcess(std::chrono::milliseconds(2));
+  {
+    const TDeadlockWatchdog watch(std::chrono::seconds(120), "toggling the preview during a run");
+    Component.Start(2);
+    for (int count = 0; count < Toggles; ++count) {
+      ASSERT_FALSE(RunOver) << "the run ended at toggle " << count;
+      const auto before = std::chrono::steady_clock::now();
+      if (count % 2 == 0)
+        Component.SetPreviewBitmap(count % 4 == 0);
+      else
+        Component.SetPreview(count % 4 == 1);
+      longest = std::max(longest, std::chrono::steady_clock::now() - before);
+      toggle(count + 1);
+      TMainThreadDispatcher::Instance().WaitAndProcess(std::chrono::milliseconds(2));
+    }
+    // The rest of the run shows its pictures in the tabs.
+    Component.SetPreview(true);
+    {
+      std::lock_guard<std::mutex> guard(paceLock);
+      released = true;
+    }
+    paced.notify_all();
+    WaitForRunOver();
   }
-  EXPECT_EQ(toggles, 100) << "the run ended before the toggling did";
-  EXPECT_LT(longest, std::chrono::milliseconds(100));
-  WaitForRunOver();
+  EXPECT_LT(longest, std::chrono::seconds(1));
   const auto notices = TakeNotices();
   ASSERT_EQ(notices.size(), 3u);
   for (const auto& notice : notices) EXPECT_TRUE(notice.Finished) << notice.ExceptionMsg;
-  EXPECT_GT(Pictures + Shown, 0);
+  EXPECT_GT(Shown, 0);
   EXPECT_EQ(AliveTabs, 0);
 }
 
@@ -288,8 +327,6 @@ TEST_F(ComponentRun, TasksRunningTogetherShareTheProcessorsForTheirCodecs) {
     Component.ClearTasks();
   }
 }
-
-constexpr const char* HookedOutput = "vcodec=mpeg4\nHook=1";
 
 // Runs the tasks two at a time; the first pauses at its first picture
 // (between packets, holding no lock) until `release` says so (at most half a

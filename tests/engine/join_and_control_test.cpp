@@ -70,25 +70,29 @@ void PauseResumeAndStop(TCustomFFmpeg& task, const std::string& input, const std
   ASSERT_GT(task.AddOutputFile(output), 0);
   task.ReportInterval = 0;
   task.GrantedCodecThreads = granted;
+  // Reports come at the end of a packet and the pause is looked at before the
+  // next one, so a pause asked for in the fifth report holds the count at 5.
+  constexpr int PausedAt = 5;
   std::atomic<int> progress{0};
+  std::atomic<bool> paused{false};
   std::atomic<int> terminations{0};
-  task.FOnProgress = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t, int64_t, int64_t) { ++progress; };
+  task.FOnProgress = [&](TCustomFFmpeg* sender, int, int, int, float, float, int64_t, int64_t, int64_t) {
+    if (++progress == PausedAt) {
+      sender->Pause();
+      paused = true;
+    }
+  };
   task.FOnTerminate = [&](TCustomFFmpeg*) { ++terminations; };
   ASSERT_TRUE(task.StartConvert(true));
-  while (progress < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TMainThreadDispatcher::Instance().WaitUntil([&] { return paused.load() || terminations > 0; });
+  ASSERT_TRUE(paused) << "the run ended before its fifth report";
 
-  task.Pause();
-  // The packet in hand is finished first; then the worker holds.
-  int held = progress;
-  for (int settle = 0; settle < 20; ++settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (progress == held) break;
-    held = progress;
-  }
+  // Time for a worker that ignored the pause to show it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(progress, held);
+  EXPECT_EQ(progress, PausedAt);
   task.Resume();
-  while (progress < held + 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TMainThreadDispatcher::Instance().WaitUntil([&] { return progress >= PausedAt + 5 || terminations > 0; });
+  EXPECT_GE(progress, PausedAt + 5);
 
   task.Stop(true);
   EXPECT_EQ(terminations, 1);

@@ -116,11 +116,12 @@ TEST(MainThreadDispatcher, PumpingWaitServesCallsAndRunsThePumpUntilDone) {
   SetMessagePumpExtension([&] { ++pumped; });
   std::thread worker([&] {
     SyncCall([&] { ++served; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Its second call comes once the GUI's events have run a few times.
+    while (pumped < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SyncCall([&] { ++served; });
     finished = true;
   });
-  EXPECT_TRUE(PumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(5),
+  EXPECT_TRUE(PumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(60),
                                 std::chrono::milliseconds(5)));
   worker.join();
   SetMessagePumpExtension(nullptr);

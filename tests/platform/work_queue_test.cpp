@@ -38,11 +38,11 @@ TEST(WorkQueue, FullQueueHoldsTheProducerUntilAnItemIsTaken) {
       ++pushed;
     }
   });
-  for (int wait = 0; wait < 200 && pushed < 2; ++wait) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(50ms);
+  while (pushed < 2) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);  // time for a producer that ran on to show it
   EXPECT_EQ(pushed, 2);
   EXPECT_EQ(queue.TryPop(), 0);
-  for (int wait = 0; wait < 200 && pushed < 3; ++wait) std::this_thread::sleep_for(1ms);
+  while (pushed < 3) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(pushed, 3);
   queue.Close();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "medialib/loader.h"
+#include "player/video_state.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/offset_fixtures.h"
@@ -95,8 +96,15 @@ TEST_F(PlayerTest, PlaysToTheEndWithRisingPositionsAndStopsWithStop) {
 
   const auto positions = FEvents.Positions();
   ASSERT_GE(positions.size(), 10u);
+  // The pictures follow the sound, whose clock moves by whole device buffers
+  // and is read between two of them; a picture shown late is put right by up
+  // to a frame. So a position may fall back by that much, never further.
+  const TFlvParams played;
+  const int64_t bufferTime = int64_t{player::AudioDeviceSamples} * 1000000 / played.SampleRate;
+  const int64_t frameTime = int64_t{1000000} * played.FrameRateDen / played.FrameRateNum;
+  const int64_t granularity = 2 * bufferTime + frameTime;
   for (size_t i = 1; i < positions.size(); ++i)
-    EXPECT_GT(positions[i], positions[i - 1] - 50000) << "position " << i;
+    EXPECT_GT(positions[i], positions[i - 1] - granularity) << "position " << i;
   EXPECT_LT(positions.front(), 200000);
 
   const auto pictures = FSink.Pictures();
