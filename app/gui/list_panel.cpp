@@ -105,7 +105,7 @@ void ListPanel::ShowLogoPicture() {
 void ListPanel::UpdateLanguage() {
   const TMainTexts& main = LanguageTexts().Main;
   chkMergeAll->setToolTip(ToQString(LanguageTexts().Hint.ChkMergeHint));
-  chkMergeAll->setText(QStringLiteral("Merge into one file"));
+  chkMergeAll->setText(ToQString(main.MergeAll));
   const QSignalBlocker blocker(cbxMergeAll);
   const int kind = cbxMergeAll->currentIndex();
   cbxMergeAll->clear();

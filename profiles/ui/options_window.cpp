@@ -23,7 +23,7 @@ OptionsWindow::OptionsWindow(const TProgramSettings& current, int32_t processorC
   pages->setObjectName(QStringLiteral("pgcOptions"));
   cpu = new CpuPage(processorCount, pages);
   general = new GeneralPage(pages);
-  pages->addTab(cpu, QStringLiteral("CPU"));
+  pages->addTab(cpu, QString());
   pages->addTab(general, QString());
   btnOK = new QPushButton(this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -53,6 +53,7 @@ void OptionsWindow::ShowGeneralPage() { pages->setCurrentWidget(general); }
 void OptionsWindow::UpdateLanguage() {
   const TOptionsTexts& texts = LanguageTexts().Options;
   setWindowTitle(ToQString(texts.Title));
+  pages->setTabText(pages->indexOf(cpu), ToQString(texts.CPU));
   pages->setTabText(pages->indexOf(general), ToQString(texts.General));
   btnOK->setText(ToQString(texts.OK));
   btnCancel->setText(ToQString(texts.Cancel));

@@ -31,12 +31,15 @@ Widget* Named(Widget* widget, const char* name) {
   return widget;
 }
 
-QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, const QString& tip, QWidget* parent) {
+QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
   auto* button = Named(new QToolButton(parent), name);
   button->setIcon(parent->style()->standardIcon(icon));
-  button->setToolTip(tip);
-  button->setAccessibleName(tip);
   return button;
+}
+
+void SetTip(QToolButton& button, const std::string& tip) {
+  button.setToolTip(ToQString(tip));
+  button.setAccessibleName(ToQString(tip));
 }
 
 QLineEdit* TimeField(const char* name, QWidget* parent) {
@@ -53,12 +56,12 @@ TrimPage::TrimPage(QWidget* parent) : QWidget(parent) {
   m_view = new FrameView(this);
   trcPreview = Named(new QSlider(Qt::Horizontal, this), "trcPreview");
   lblPTS = Named(new QLabel(this), "lblPTS");
-  btnGoClipStart = StepButton("btnGoClipStart", QStyle::SP_MediaSkipBackward, QStringLiteral("Clip start"), this);
-  btnPrevKeyFrame = StepButton("btnPrevKeyFrame", QStyle::SP_MediaSeekBackward, QStringLiteral("Previous key frame"), this);
-  btnPrevFrame = StepButton("btnPrevFrame", QStyle::SP_ArrowLeft, QStringLiteral("Previous frame"), this);
-  btnNextFrame = StepButton("btnNextFrame", QStyle::SP_ArrowRight, QStringLiteral("Next frame"), this);
-  btnNextKeyFrame = StepButton("btnNextKeyFrame", QStyle::SP_MediaSeekForward, QStringLiteral("Next key frame"), this);
-  btnGoClipEnd = StepButton("btnGoClipEnd", QStyle::SP_MediaSkipForward, QStringLiteral("Clip end"), this);
+  btnGoClipStart = StepButton("btnGoClipStart", QStyle::SP_MediaSkipBackward, this);
+  btnPrevKeyFrame = StepButton("btnPrevKeyFrame", QStyle::SP_MediaSeekBackward, this);
+  btnPrevFrame = StepButton("btnPrevFrame", QStyle::SP_ArrowLeft, this);
+  btnNextFrame = StepButton("btnNextFrame", QStyle::SP_ArrowRight, this);
+  btnNextKeyFrame = StepButton("btnNextKeyFrame", QStyle::SP_MediaSeekForward, this);
+  btnGoClipEnd = StepButton("btnGoClipEnd", QStyle::SP_MediaSkipForward, this);
 
   grpCutClip = Named(new QGroupBox(this), "grpCutClip");
   btnStartTime = Named(new QPushButton(grpCutClip), "btnStartTime");
@@ -105,6 +108,12 @@ void TrimPage::UpdateLanguage() {
   btnStartTime->setText(ToQString(texts.SeStartTime));
   btnEndTime->setText(ToQString(texts.SetEndTime));
   chkCutClip->setText(ToQString(texts.EnableTrim));
+  SetTip(*btnGoClipStart, texts.ClipStartHint);
+  SetTip(*btnPrevKeyFrame, texts.PrevKeyFrameHint);
+  SetTip(*btnPrevFrame, texts.PrevFrameHint);
+  SetTip(*btnNextFrame, texts.NextFrameHint);
+  SetTip(*btnNextKeyFrame, texts.NextKeyFrameHint);
+  SetTip(*btnGoClipEnd, texts.ClipEndHint);
   ShowTimeLabel();
 }
 
