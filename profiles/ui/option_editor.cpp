@@ -15,6 +15,7 @@
 #include "probe/av_probe.h"
 #include "profiles/language_texts.h"
 #include "profiles/ui/folder_field.h"
+#include "profiles/ui/message_box.h"
 #include "profiles/ui/option_binder.h"
 #include "profiles/ui/option_pages.h"
 #include "profiles/ui/qt_text.h"
@@ -225,7 +226,14 @@ void OptionEditor::SaveAsDefault() {
 }
 
 void OptionEditor::Finish() {
-  SaveOptions(m_entry);
+  TOutFileSet edited = m_entry;
+  SaveOptions(edited);
+  const std::string reason = FinishCheck ? FinishCheck(edited) : std::string();
+  if (!reason.empty()) {
+    ShowMessage(this, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError), ToQString(reason));
+    return;
+  }
+  m_entry = edited;
   accept();
 }
 
