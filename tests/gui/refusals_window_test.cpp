@@ -183,5 +183,55 @@ TEST_F(RefusalsTest, InWizardModeARefusedEditDoesNotLoseTheNewRow) {
   EXPECT_EQ(Core->Entry(0).edtCropLeftText, "16");
 }
 
+// F2 opens the rename editor; a refused name shows one real box, answered
+// with Enter, and the editor stays over its cell with the text for
+// correction; the corrected name is taken with Enter.
+TEST_F(RefusalsTest, ARefusedRenameShowsOneBoxAndKeepsTheTextForCorrection) {
+  OpenWindow();
+  AddFiles({QString::fromStdString(MakeFlv("a.flv")), QString::fromStdString(MakeFlv("b.flv"))});
+  ASSERT_EQ(Captions().size(), 2);
+  std::ofstream(OutFolder() + "/taken.avi") << "an earlier output";
+  SetMessageRecorder(nullptr);  // the program's own boxes, answered with keys
+  QStringList boxes;
+  auto* answer = new QTimer(Window.get());
+  QObject::connect(answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes << box->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  answer->start(20);
+
+  auto* renamer = List().viewport()->findChild<QLineEdit*>("edtFinalFilename");
+  ASSERT_NE(renamer, nullptr);
+  const struct {
+    const char* Typed;
+    const char* Reason;
+  } refusals[] = {{"a", "This file has been in the list"}, {"taken", "This file already exists"}, {".~temp", ""}};
+  ActivateWindow();
+  ClickRow(1);
+  QTest::keyClick(&List(), Qt::Key_F2);
+  ASSERT_TRUE(renamer->isVisible());
+  for (const auto& refusal : refusals) {
+    boxes.clear();
+    QTest::keyClick(renamer, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(renamer, QString::fromLatin1(refusal.Typed));
+    QTest::keyClick(renamer, Qt::Key_Return);
+    ASSERT_EQ(boxes.size(), 1) << refusal.Typed << ": " << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(refusal.Reason), Qt::CaseInsensitive)) << boxes[0].toStdString();
+    EXPECT_TRUE(renamer->isVisible()) << refusal.Typed;
+    EXPECT_EQ(renamer->text(), QString::fromLatin1(refusal.Typed));
+    EXPECT_EQ(Cell(1, ConversionListModel::OutputFile), "b.avi");
+  }
+  ActivateWindow();
+  QTest::keyClick(renamer, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(renamer, QStringLiteral("holiday"));
+  QTest::keyClick(renamer, Qt::Key_Return);
+  answer->stop();
+  EXPECT_FALSE(renamer->isVisible());
+  EXPECT_EQ(Cell(1, ConversionListModel::OutputFile), "holiday.avi");
+  EXPECT_EQ(Core->Entry(1).OutputFileName, "holiday.avi");
+}
+
 }  // namespace
 }  // namespace vexmora::test
