@@ -234,15 +234,18 @@ void TrimPage::OnSliderMoved(int position) {
       if (m_probe->DecodePreviousFrame(-1)) ShowDecodedFrame();
       break;
     default:
-      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration));
+      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration), TSeekStart::AsSliderSeeks);
       break;
   }
   m_lastPosition = trcPreview->value();
   m_changing = false;
 }
 
-void TrimPage::SeekAndShow(int64_t target) {
-  if (!m_probe->Seek(target, {}) && !m_probe->Seek(target, {sfBackward}) && !m_probe->Seek(target, {sfAny})) return;
+void TrimPage::SeekAndShow(int64_t target, TSeekStart start) {
+  const bool sought = start == TSeekStart::KeyFrameBefore
+                          ? m_probe->Seek(target, {sfBackward}) || m_probe->Seek(target, {})
+                          : m_probe->Seek(target, {}) || m_probe->Seek(target, {sfBackward});
+  if (!sought && !m_probe->Seek(target, {sfAny})) return;
   bool found = m_probe->Decode(-1);
   for (int frame = 0; found && target > 0 && m_probe->FrameInfo().PTS < target && frame < MaxFramesAfterSeek; ++frame)
     found = m_probe->Decode(-1);
@@ -265,12 +268,14 @@ void TrimPage::PreviousKeyFrame() {
   if (CanStep() && m_probe->DecodePreviousKeyFrame(-1)) ShowDecodedFrame();
 }
 
+// A mark is a frame between key frames: decoding starts at the key frame
+// before it, so the marked frame is shown, not the next key frame.
 void TrimPage::GoToClipStart() {
-  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start());
+  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start(), TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::GoToClipEnd() {
-  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End());
+  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End(), TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::SetStartTime() {
