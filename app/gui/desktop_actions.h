@@ -3,7 +3,8 @@
 // What may follow a finished run, done on the desktop: the output folder
 // opens in the file manager, the window closes, or the session manager is
 // asked to power off, hibernate or stand by. A refusal is shown with the
-// session manager's reason.
+// session manager's reason; a folder or page the desktop cannot open is shown
+// with its path or address.
 
 #include <QObject>
 #include <QUrl>
@@ -34,8 +35,15 @@ class DesktopActions : public QObject, public TAfterConversionActions {
   std::function<void(const QString& folder)> OpenInFileManager;
   // Opens a web page or a local document in the user's browser; tests record instead.
   std::function<void(const QUrl& address)> OpenInBrowser;
+  // The desktop's handler behind both (false: nothing could open it); tests
+  // stand in for a desktop without one.
+  std::function<bool(const QUrl& address)> OpenUrl;
 
  private:
+  // Opens `address`; when the desktop cannot, says so with `shown` (the path
+  // or the address) so that the user can open it by hand.
+  void OpenOrTell(const QUrl& address, const QString& shown, const std::string& message);
+
   QWidget& m_window;
   PowerActions& m_power;
 };
