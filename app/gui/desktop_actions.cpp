@@ -7,6 +7,7 @@
 
 #include "app/gui/message_box.h"
 #include "app/gui/power_actions.h"
+#include "app/gui/power_countdown.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
 
@@ -22,8 +23,9 @@ DesktopActions::DesktopActions(QWidget& window, PowerActions& power, QObject* pa
     OpenOrTell(address, address.isLocalFile() ? address.toLocalFile() : address.toString(),
                LanguageTexts().Dialog.CannotOpenAddress);
   };
-  connect(&m_power, &PowerActions::refused, this, [this](const QString& reason) {
-    ShowMessage(&m_window, TMessageKind::Error, ProgramTitle(), reason);
+  connect(&m_power, &PowerActions::refused, this, [this](TPowerAction action, const QString& reason) {
+    ShowMessage(&m_window, TMessageKind::Error, ProgramTitle(),
+                ToQString(PowerFailureText(action, reason.toStdString())));
   });
 }
 
@@ -39,10 +41,20 @@ void DesktopActions::ExitProgram() {
   QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
 }
 
-void DesktopActions::PowerOff() { m_power.Request(TPowerAction::PowerOff); }
+void DesktopActions::PowerOff() { RequestAfterCountdown(TPowerAction::PowerOff); }
 
-void DesktopActions::Hibernate() { m_power.Request(TPowerAction::Hibernate); }
+void DesktopActions::Hibernate() { RequestAfterCountdown(TPowerAction::Hibernate); }
 
-void DesktopActions::StandBy() { m_power.Request(TPowerAction::Suspend); }
+void DesktopActions::StandBy() { RequestAfterCountdown(TPowerAction::Suspend); }
+
+void DesktopActions::RequestAfterCountdown(TPowerAction action) {
+  // Not waited for here: the core's step returns, the window goes on.
+  auto* countdown = new PowerCountdown(action, CountdownSeconds, CountdownTick, &m_window);
+  countdown->setAttribute(Qt::WA_DeleteOnClose);
+  connect(countdown, &QDialog::accepted, this, [this, action] { m_power.Request(action); });
+  countdown->open();
+  countdown->raise();
+  countdown->activateWindow();
+}
 
 }  // namespace vexmora

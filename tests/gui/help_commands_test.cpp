@@ -1,7 +1,5 @@
 // The Help menu: the update check against a server on the loopback address,
 // the user guide and the product page.
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -172,14 +170,6 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheGuideOrSaysItIsMissingAndProductPage
   EXPECT_EQ(Opened.last(), Server.BaseAddress() + "/vexmora.html");
 }
 
-// Clicks a menu of the menu bar and one of its items, as a user does.
-void ChooseFromMenuBar(QMenuBar& bar, const char* menuName, QAction* item) {
-  auto* menu = bar.findChild<QMenu*>(QString::fromLatin1(menuName));
-  QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
 // A desktop without a handler for folders or pages (no launcher installed):
 // the Open button, F1 and the Product Page item each say what could not be
 // opened, with the path or the address to open by hand.
@@ -198,7 +188,7 @@ TEST_F(HelpCommandsTest, WhatTheDesktopCannotOpenIsShownWithItsPathOrAddress) {
   QTest::mouseClick(Window->Profile().btnOpen, Qt::LeftButton);
   ActivateWindow();
   QTest::keyClick(Window.get(), Qt::Key_F1);
-  ChooseFromMenuBar(*Window->menuBar(), "menuHelp", Window->Actions().productPage);
+  ChooseFromMenuBar({"menuHelp"}, Window->Actions().productPage);
 
   const QString page = Server.BaseAddress() + "/vexmora.html";
   EXPECT_EQ(asked, (QStringList{QUrl::fromLocalFile(QString::fromStdString(OutFolder())).toString(),
