@@ -99,6 +99,7 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(CannotOpenFolder, "The desktop cannot open this folder. Open it by hand: %s")      \
   X(CannotOpenAddress, "The desktop cannot open this address. Open it by hand: %s")    \
   X(ProfileFileNotFound, "The profile file %s was not found: there is no profile to convert with.")\
+  X(ProfileFileEmpty, "The profile file %s holds no profile: there is no profile to convert with.")\
   X(PowerOffCountdown, "The computer will shut down in %s seconds.")                   \
   X(HibernateCountdown, "The computer will hibernate in %s seconds.")                  \
   X(StandbyCountdown, "The computer will stand by in %s seconds.")                     \

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <QToolButton>
 
 #include "app/gui/editor_commands.h"
@@ -205,6 +206,34 @@ TEST_F(ProfileEditorTest, ATitleWithASeparatorIsRefusedNamingItAndWhatIsSavedRea
   const std::string saved = reread.Table().Cell(group, 0);
   EXPECT_EQ(ParseProfileSelections(saved), ParseProfileSelections(source));
   EXPECT_EQ(ParseProfileOptions(saved), ParseProfileOptions(source));
+}
+
+// Without a profile file the program starts with empty lists: a file
+// cannot be added (the reason is shown) and the profile editor opens empty.
+TEST_F(ProfileEditorTest, WithoutAProfileFileTheWindowStartsWithEmptyLists) {
+  std::filesystem::remove(Files->ProfileFile());
+  const TProgramStart start = Files->Start(false);
+  ASSERT_TRUE(start.Ok) << start.Error;
+  ASSERT_EQ(start.Warnings.size(), 1u);
+  EXPECT_NE(start.Warnings[0].find("was not found"), std::string::npos) << start.Warnings[0];
+  OpenWindow();
+  EXPECT_EQ(Window->Profile().cbxProfile1->count(), 0);
+  EXPECT_EQ(Window->Profile().cbxProfile2->count(), 0);
+  AddFiles({QString::fromStdString(MakeFlv("a.flv"))});
+  EXPECT_TRUE(Captions().isEmpty());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.contains("no profile")) << Messages[0].Text.toStdString();
+
+  bool opened = false;
+  OnNextModal([&](QWidget* modal) {
+    auto& editor = *qobject_cast<ProfileEditor*>(modal);
+    opened = true;
+    EXPECT_EQ(editor.cbxProfile2->count(), 0);
+    EXPECT_FALSE(editor.pupmenuSaveas->isEnabled());
+    QTest::keyClick(&editor, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Window->Profile().btnSettings, Qt::LeftButton);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(ProfileEditorTest, OkKeepsTheSelectionsForTheRunSaveAsDefaultWritesThemAndRowsFollow) {

@@ -29,9 +29,9 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 238);
+  EXPECT_EQ(count, 239);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
-                                                          {"Dialog", 33},
+                                                          {"Dialog", 34},
                                                           {"Finished", 4},
                                                           {"Hint", 21},
                                                           {"Main", 59},
