@@ -50,8 +50,9 @@ int AskRunMode(TProgramFiles& files) {
 
 int RunGuiProgram(int argc, char** argv) {
   VexmoraApplication application(argc, argv);
+  // No display name: the window manager would get it appended to every
+  // caption ("Vexmora - Running Mode — Vexmora"); the captions are complete.
   QApplication::setApplicationName(QStringLiteral("vexmora"));
-  QApplication::setApplicationDisplayName(ProgramTitle());
   QApplication::setDesktopFileName(QStringLiteral("org.vexmora.Vexmora"));
   QApplication::setWindowIcon(artwork::Icon(QString::fromLatin1(artwork::AppIcon)));
   QtEventLoop loop;

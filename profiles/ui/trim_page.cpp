@@ -55,6 +55,7 @@ TrimPage::TrimPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tabTrim"));
   m_view = new FrameView(this);
   trcPreview = Named(new QSlider(Qt::Horizontal, this), "trcPreview");
+  JumpToClicks(*trcPreview);
   lblPTS = Named(new QLabel(this), "lblPTS");
   btnGoClipStart = StepButton("btnGoClipStart", QStyle::SP_MediaSkipBackward, this);
   btnPrevKeyFrame = StepButton("btnPrevKeyFrame", QStyle::SP_MediaSeekBackward, this);

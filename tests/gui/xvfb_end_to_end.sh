@@ -42,6 +42,8 @@ cd "$work"
 program_pid=$!
 
 run_mode=$(wait_for_window "Running Mode") || fail "no run-mode window"
+title=$(xdotool getwindowname "$run_mode")
+[ "$title" = "Vexmora - Running Mode" ] || fail "the run-mode window is titled \"$title\""
 xdotool windowfocus --sync "$run_mode" key Return
 main=$(wait_for_window "^Vexmora$") || fail "no main window"
 
