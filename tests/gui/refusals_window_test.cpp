@@ -198,6 +198,7 @@ TEST_F(RefusalsTest, ARefusedRenameShowsOneBoxAndKeepsTheTextForCorrection) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     boxes << box->text();
+    EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse) << "the name cannot be copied";
     QTest::keyClick(box, Qt::Key_Return);
   });
   answer->start(20);
