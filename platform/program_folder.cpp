@@ -62,8 +62,12 @@ const std::vector<std::string>& DeliveredProgramFiles() {
 std::string ResolveProgramFolder(const TProgramFolderSources& sources) {
   std::error_code error;
   if (!sources.Override.empty()) {
-    fs::create_directories(sources.Override, error);
-    return WithoutTrailingSlash(sources.Override);
+    // An override is a program folder like the configuration folder: it
+    // receives the delivered files it does not hold.
+    const std::string folder = WithoutTrailingSlash(sources.Override);
+    fs::create_directories(folder, error);
+    CopyMissingDeliveredFiles(folder, sources.DeliveredFolders);
+    return folder;
   }
   if (IsPortableFolder(sources.ExecutableFolder))
     return WithoutTrailingSlash(sources.ExecutableFolder);

@@ -5,7 +5,7 @@
 // executable's folder when that folder is writable and holds the delivered
 // profile file (portable use, the build tree); otherwise a folder in the user's configuration folder, into which the
 // delivered files are copied on first start. VEXMORA_PROGRAM_FOLDER overrides
-// both (tests use it).
+// both (tests use it); it receives the delivered files in the same way.
 
 #include <string>
 #include <vector>
@@ -28,7 +28,7 @@ struct TProgramFolderSources {
 };
 
 // Picks the folder, creating it when needed and copying every delivered file
-// the chosen configuration folder does not hold yet (existing files are kept,
+// the chosen override or configuration folder does not hold yet (existing files are kept,
 // so a user's changes survive). Returns the folder without a trailing '/'.
 std::string ResolveProgramFolder(const TProgramFolderSources& sources);
 

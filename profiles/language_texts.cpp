@@ -26,6 +26,12 @@ TLanguageTexts LoadLanguageTexts(const std::string& fileName) {
   return texts;
 }
 
+std::string WithValue(std::string text, const std::string& value) {
+  const auto at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
 TLanguageTexts& LanguageTexts() {
   static TLanguageTexts texts;
   return texts;

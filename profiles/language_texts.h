@@ -42,6 +42,7 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(MergeListItem0, "Merge the output files in the list")                              \
   X(MergeListItem1, "Merge the input files in the list")                               \
   X(AboveAll, "[Above All]")                                                           \
+  X(MergeAll, "Merge into one file")                                                   \
   X(AddDialogTitle, "Add file(s)")                                                     \
   X(OpenDialogTitle, "Open file")                                                      \
   X(SelectDirectoryDialogTitle, "Select folder(not include subdirectories)")           \
@@ -95,6 +96,16 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(FilInList, " : This file has been in the list, can not be renamed. ")              \
   X(FileExist, " : This file already exists, can not be renamed. ")                    \
   X(NotFindHelpFile, " Can not find help content, try reinstalling the software. ")    \
+  X(CannotOpenFolder, "The desktop cannot open this folder. Open it by hand: %s")      \
+  X(CannotOpenAddress, "The desktop cannot open this address. Open it by hand: %s")    \
+  X(ProfileFileNotFound, "The profile file %s was not found: there is no profile to convert with.")\
+  X(ProfileFileEmpty, "The profile file %s holds no profile: there is no profile to convert with.")\
+  X(PowerOffCountdown, "The computer will shut down in %s seconds.")                   \
+  X(HibernateCountdown, "The computer will hibernate in %s seconds.")                  \
+  X(StandbyCountdown, "The computer will stand by in %s seconds.")                     \
+  X(PowerOffFailed, "The shut-down failed: %s")                                        \
+  X(HibernateFailed, "Hibernating failed: %s")                                         \
+  X(StandbyFailed, "Standing by failed: %s")                                           \
   X(Update, "Update")                                                                  \
   X(NewVer, "Find new version of %s. Would you like to download now? ")                \
   X(LasterVer, "Your current software is the latest version. ")                        \
@@ -159,6 +170,7 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(Processes, "Maximum Simultaneous Running Processes : ")                            \
   X(ShowRunningMode, "Showing running mode selection window")                          \
   X(General, "General")                                                                \
+  X(CPU, "CPU")                                                                        \
   X(ShowRealtimePreview, "Showing Realtime Preview when converting")                   \
   X(AfterConDone, "After Conversion Done")                                             \
   X(Recommended, "Recommended")                                                        \
@@ -194,6 +206,12 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(SetEndTime, "Set End Time")                                                        \
   X(EnableTrim, "Enable")                                                              \
   X(PTS, "PTS : ")                                                                     \
+  X(ClipStartHint, "Clip start")                                                       \
+  X(PrevKeyFrameHint, "Previous key frame")                                            \
+  X(PrevFrameHint, "Previous frame")                                                   \
+  X(NextFrameHint, "Next frame")                                                       \
+  X(NextKeyFrameHint, "Next key frame")                                                \
+  X(ClipEndHint, "Clip end")                                                           \
   X(Norm, "Norm")                                                                      \
   X(VideoNorm, "Video Norm ( VCD/SVCD/DVD )")                                          \
   X(VideoAspectRatio, "Video Aspect Ratio")                                            \
@@ -250,7 +268,13 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(Title, "Title: ")                                                                  \
   X(Caption, "Caption: ")                                                              \
   X(OK, "OK")                                                                          \
-  X(Cancel, "Cancel")
+  X(Cancel, "Cancel")                                                                   \
+  X(TitleBlanks, "The title may not start or end with a blank.")                      \
+  X(TitleCharacter, "The title may not hold \"%s\".")                                  \
+  X(TitleStart, "The title may not start with \"%s\".")                                \
+  X(TitleControl, "The title may not hold control characters.")                       \
+  X(TitleInUse, "Another user-defined profile has this title.")                       \
+  X(BadCaption, "The caption may not hold \"|\", \"&\", \"@\", \"+\" or control characters.")
 
 #define VEXMORA_FINISHED_TEXTS(X)                                                      \
   X(Caption, "Conversion complete")                                                    \
@@ -293,6 +317,9 @@ TLanguageTexts LoadLanguageTexts(const std::string& fileName);
 // The program-wide table the windows read. Holds the defaults until the
 // program assigns what LoadLanguageTexts read.
 TLanguageTexts& LanguageTexts();
+
+// A text with its first "%s" replaced by `value` (as messages are shown).
+std::string WithValue(std::string text, const std::string& value);
 
 // Calls `visit` for every text in table order, with its section, key and
 // built-in default.

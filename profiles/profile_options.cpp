@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "platform/ini_file.h"
@@ -83,20 +84,27 @@ std::string MakeProfileCell(const std::string& section, const std::string& key,
 
 namespace {
 
+bool IsControlCharacter(char character) {
+  return static_cast<unsigned char>(character) < 0x20 || character == 0x7f;
+}
+
 bool HasControlCharacter(const std::string& text) {
-  for (const char character : text)
-    if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) return true;
-  return false;
+  return std::any_of(text.begin(), text.end(), IsControlCharacter);
 }
 
 }  // namespace
 
-bool IsProfileNameText(const std::string& text) {
-  return text.find('|') == std::string::npos && !HasControlCharacter(text);
+std::string ProfileSeparatorIn(const std::string& text) {
+  for (const char character : text)
+    if (IsControlCharacter(character) || std::string_view(ProfileSeparators).find(character) != std::string_view::npos)
+      return std::string(1, character);
+  return {};
 }
 
-// Title and caption end at "||" and may hold any other character; the
-// selections after them come from the choice lists and hold no separator.
+bool IsProfileNameText(const std::string& text) { return ProfileSeparatorIn(text).empty(); }
+
+// Every field ends at its separator; none may hold one of any kind, so that
+// no reader, whichever separator it looks for first, splits a field.
 std::string ProfileStringProblem(const std::string& profileString) {
   static const char* const fieldNames[] = {"title", "caption", "image index", "output type",
                                            "resolution", "video encoder", "frame rate", "video bit rate",
@@ -110,9 +118,7 @@ std::string ProfileStringProblem(const std::string& profileString) {
     if (end == std::string::npos && !last) return std::string("the ") + fieldNames[field] + " is missing";
     if (end == std::string::npos) end = rest.size();  // no choice lists
     const std::string text = rest.substr(0, end);
-    const bool sound = field < 2 ? IsProfileNameText(text)
-                                 : text.find_first_of("|&@+") == std::string::npos && !HasControlCharacter(text);
-    if (!sound)
+    if (!ProfileSeparatorIn(text).empty())
       return std::string("the ") + fieldNames[field] + " \"" + text + "\" holds a separator or control character";
     rest.erase(0, std::min(rest.size(), end + separator.size()));
   }

@@ -61,14 +61,23 @@ std::string ProfileCaption(const std::string& profileString);
 int32_t ProfileImageIndex(const std::string& profileString);
 
 // Why a profile string would not read back as written: a field missing, a
-// title or caption holding "|" or a control character, a selection holding
-// one of the string's separators ("|", "&", "@", "+"), choice lists holding
-// "@" or "+", or an image index that is no integer. Empty when the string is
-// sound.
+// field holding a separator of the profile text or a control character
+// (ProfileSeparatorIn), choice lists holding "@" or "+", or an image index
+// that is no integer. Empty when the string is sound.
 std::string ProfileStringProblem(const std::string& profileString);
 
-// Whether a text can be a profile's title or caption: no "|" (the field ends
-// at "||") and no control character.
+// The characters the profile text ends its fields at: "|" ("||" after title
+// and caption, "|" between the items of a choice list), "&", "@" and "+".
+inline constexpr const char* ProfileSeparators = "|&@+";
+
+// The first character of `text` that no field of a profile may hold: one of
+// ProfileSeparators, or a control character. Empty when there is none. The
+// one check behind every profile text the program writes or lets the user
+// type (titles, captions, selections).
+std::string ProfileSeparatorIn(const std::string& text);
+
+// Whether a text can be a profile's title or caption: ProfileSeparatorIn
+// finds nothing.
 bool IsProfileNameText(const std::string& text);
 
 // Reads the text before `separator` and moves past it. When the separator is

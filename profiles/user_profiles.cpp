@@ -1,16 +1,27 @@
 #include "profiles/user_profiles.h"
 
+#include <string_view>
+
 #include "platform/ini_file.h"
 #include "platform/text_utils.h"
+#include "profiles/language_texts.h"
 #include "profiles/profile_options.h"
 
 namespace vexmora {
 
 namespace {
 
-bool HasForbiddenText(const std::string& title) {
-  return !IsProfileNameText(title) || title.find('=') != std::string::npos || title.front() == ';' ||
-         title.front() == '#' || title.front() == '[';
+// An INI key cannot hold "=" nor start like a comment or a section.
+constexpr const char* TitleForbiddenStarts = ";#[";
+
+// The character a title may not hold: a separator of the profile text, "="
+// or a control character.
+std::string ForbiddenTitleCharacter(const std::string& title) {
+  const std::string separator = ProfileSeparatorIn(title);
+  const auto equals = title.find('=');
+  const auto at = separator.empty() ? std::string::npos : title.find(separator);
+  if (equals != std::string::npos && (at == std::string::npos || equals < at)) return "=";
+  return separator;
 }
 
 // The table row of a user-defined profile, -1 when the group has none.
@@ -46,24 +57,34 @@ TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::strin
                                     const std::string& title, const std::string& ownTitle) {
   if (title.empty()) return TTitleProblem::Empty;
   if (TrimText(title) != title) return TTitleProblem::OuterBlanks;
-  if (HasForbiddenText(title)) return TTitleProblem::ForbiddenText;
+  const std::string character = ForbiddenTitleCharacter(title);
+  if (!character.empty()) {
+    const bool printable = character == "=" || std::string_view(ProfileSeparators).find(character.front()) != std::string_view::npos;
+    return printable ? TTitleProblem::ForbiddenCharacter : TTitleProblem::ControlCharacter;
+  }
+  if (std::string_view(TitleForbiddenStarts).find(title.front()) != std::string_view::npos)
+    return TTitleProblem::ForbiddenStart;
   if (!ownTitle.empty() && LowerText(title) != LowerText(ownTitle) &&
       store.ProfileExists(userGroup, title))
     return TTitleProblem::InUse;
   return TTitleProblem::None;
 }
 
-std::string TitleProblemText(TTitleProblem problem) {
+std::string TitleProblemText(TTitleProblem problem, const std::string& title) {
+  const TSaveasTexts& texts = LanguageTexts().Saveas;
   switch (problem) {
-    case TTitleProblem::OuterBlanks: return "The title may not start or end with a blank.";
-    case TTitleProblem::ForbiddenText:
-      return "The title may not hold \"|\", \"=\" or control characters, nor start with \";\", \"#\" or \"[\".";
-    case TTitleProblem::InUse: return "Another user-defined profile has this title.";
+    case TTitleProblem::OuterBlanks: return texts.TitleBlanks;
+    case TTitleProblem::ForbiddenCharacter: return WithValue(texts.TitleCharacter, ForbiddenTitleCharacter(title));
+    case TTitleProblem::ForbiddenStart: return WithValue(texts.TitleStart, title.substr(0, 1));
+    case TTitleProblem::ControlCharacter: return texts.TitleControl;
+    case TTitleProblem::InUse: return texts.TitleInUse;
     case TTitleProblem::Empty:
     case TTitleProblem::None: break;
   }
   return {};
 }
+
+std::string BadCaptionText() { return LanguageTexts().Saveas.BadCaption; }
 
 bool IsValidProfileCaption(const std::string& caption) { return IsProfileNameText(caption); }
 

@@ -26,22 +26,25 @@ struct TUserProfile {
 TUserProfile MakeUserProfile(const std::string& sourceCell, const std::string& title,
                              const std::string& caption, const std::string& userGroup);
 
-enum class TTitleProblem { None, Empty, OuterBlanks, ForbiddenText, InUse };
+enum class TTitleProblem { None, Empty, OuterBlanks, ForbiddenCharacter, ForbiddenStart, ControlCharacter, InUse };
 // Why a title cannot name a user-defined profile: empty, with outer blanks (an
-// INI key loses them), holding "|", "=", a control character, or starting
-// with ";", "#" or "[" (the INI file could not keep it), or already used by
-// another user-defined profile (`ownTitle` is the one being renamed; empty for
-// save-as, which asks before overwriting instead).
+// INI key loses them), holding a separator of the profile text ("|", "&",
+// "@", "+"; it could not be read back) or "=", holding a control character,
+// starting with ";", "#" or "[" (the INI file could not keep it as a key), or
+// already used by another user-defined profile (`ownTitle` is the one being
+// renamed; empty for save-as, which asks before overwriting instead).
 TTitleProblem CheckUserProfileTitle(const TProfileStore& store, const std::string& userGroup,
                                     const std::string& title, const std::string& ownTitle);
 
-// What the naming dialog says about a refused title (none for an empty one:
-// the dialog only keeps the focus on the field).
-std::string TitleProblemText(TTitleProblem problem);
-inline constexpr const char* BadCaptionText = "The caption may not hold \"|\" or control characters.";
+// What the naming dialog says about a refused title, naming the character
+// that is refused (none for an empty title: the dialog only keeps the focus
+// on the field). From the language texts.
+std::string TitleProblemText(TTitleProblem problem, const std::string& title);
+// What it says about a caption that would not read back.
+std::string BadCaptionText();
 
-// Whether a caption (the container name) can be stored: no "|" (it ends at
-// "||") and no control character; it may be empty.
+// Whether a caption (the container name) can be stored: no separator of the
+// profile text and no control character; it may be empty.
 bool IsValidProfileCaption(const std::string& caption);
 
 // Save-as mode of the naming dialog: writes the profile under its title. When

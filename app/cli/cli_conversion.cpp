@@ -172,6 +172,8 @@ std::vector<std::string> AddInputs(TAppCore& core, TCliObserver& observer, const
 int RunConversion(const TCliOptions& options, int argc, char** argv) {
   TProgramFiles program;
   if (!StartProgram(program)) return ExitFailed;
+  // Nothing converts without a profile; the start has said why there is none.
+  if (program.Profiles().LoadedProfiles().empty()) return ExitFailed;
   const TProgramSettings& settings = program.Settings();
   const std::optional<TProfileName> profile = ChooseProfile(options, program.Profiles(), settings);
   if (!profile) return ExitUsage;

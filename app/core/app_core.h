@@ -182,6 +182,12 @@ class TAppCore {
   // engine refuses the options, the row and entry stay as they were and
   // Reason says why (also given to ShowError when the engine refused).
   TEditResult ApplyEntry(int row, const TOutFileSet& edited);
+  // Whether `edited` would make a task, before it is taken: for the entry of
+  // file row `row`, or with row -1 for a file being added to the output
+  // folder. Nothing changes and nothing is shown; Reason says why not. The
+  // option editor asks this before it closes, so that a refused edit stays
+  // on screen.
+  TEditResult CheckEntry(int row, const TOutFileSet& edited);
   // Another profile for the given rows, each changed like an edit (a user's
   // output name keeps its stem and takes the new extension); for the merge
   // row the merged output takes the profile's extension. One result per row.
@@ -268,6 +274,8 @@ class TAppCore {
   void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const std::string& forcedFormat,
                            TInputOptions& in, TComposedOutput& out);
   bool CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked);
+  // The same without a word to the observer; false with the failure text.
+  bool CheckTaskQuietly(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked, std::string& failure);
   bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, TTemporaryLock& lock,
                  std::string& failure);
   void NameInLog(const TFFmpeg& task, const std::string& file);

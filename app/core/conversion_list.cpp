@@ -190,16 +190,20 @@ bool TAppCore::BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutput
   return false;
 }
 
-// Every check the task makes when it is built, then the task goes again:
-// the row keeps what the probe read, and no descriptor.
 bool TAppCore::CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked) {
   std::string failure;
+  if (CheckTaskQuietly(in, out, checked, failure)) return true;
+  FLastErrMsg = failure;
+  FObserver->ShowError(failure);
+  return false;
+}
+
+// Every check the task makes when it is built, then the task goes again:
+// the row keeps what the probe read, and no descriptor.
+bool TAppCore::CheckTaskQuietly(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked,
+                                std::string& failure) {
   TTemporaryLock lock;
-  if (!BuildTask(FChecker, in, out, lock, failure)) {
-    FLastErrMsg = failure;
-    FObserver->ShowError(failure);
-    return false;
-  }
+  if (!BuildTask(FChecker, in, out, lock, failure)) return false;
   TFFmpeg& task = FChecker.GetTask(0);
   TCustomAVProbe& probe = task.InputProbe(0);
   checked.Row = MakeRow(in, out, probe);

@@ -93,6 +93,28 @@ TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
   return {false, FLastErrMsg};
 }
 
+TEditResult TAppCore::CheckEntry(int row, const TOutFileSet& edited) {
+  if (Busy()) return {false, BusyReason};
+  const bool listed = row >= 0 && row < FileRowCount();
+  const TLogSink::TFileScope logScope(FLogSink, edited.FileName);
+  // A probe of its own: the checker's may hold the file being added.
+  TAVProbe probe;
+  if (!probe.LoadFile(edited.FileName)) return {false, probe.LastErrMsg()};
+  TOutFileSet entry = edited;
+  TInputOptions in;
+  TComposedOutput composed;
+  try {
+    ComposeEntryOptions(entry, listed ? OutFolder(row) : FOutputFolder, probe.ForceFormat(), in, composed);
+  } catch (const std::exception& error) {
+    return {false, error.what()};
+  }
+  probe.CloseFile();
+  TCheckedTask checked;
+  std::string failure;
+  if (!CheckTaskQuietly(in, composed.Options, checked, failure)) return {false, failure};
+  return {true, {}};
+}
+
 std::vector<TEditResult> TAppCore::ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile) {
   std::vector<TEditResult> results;
   for (const int row : rows) {

@@ -37,9 +37,12 @@ TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
     return start;
   }
   start.Warnings = FProfiles.Warnings();
+  // Without profiles the program starts with empty lists; the user hears why.
   if (FProfiles.LoadedProfiles().empty()) {
-    start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + " holds no profile)";
-    return start;
+    std::error_code error;
+    const TDialogTexts& texts = LanguageTexts().Dialog;
+    start.Warnings.push_back(
+        WithValue(fs::exists(file, error) ? texts.ProfileFileEmpty : texts.ProfileFileNotFound, file));
   }
   start.Ok = true;
   return start;

@@ -21,7 +21,8 @@ struct TProgramStart {
   // Why the program cannot go on: the profile file could not be read.
   std::string Error;
   // What the user should hear of all the same: damaged user-defined
-  // profiles that were left out.
+  // profiles that were left out, a profile file not found or without a
+  // profile (the program then starts with empty profile lists).
   std::vector<std::string> Warnings;
 };
 

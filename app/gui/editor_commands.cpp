@@ -58,15 +58,17 @@ OptionEditor& EditorCommands::Editor() {
   return *m_editor;
 }
 
-bool EditorCommands::EditEntry(const TOutFileSet& entry) {
+bool EditorCommands::EditEntry(const TOutFileSet& entry, int row) {
   if (!m_probe.LoadFile(entry.FileName)) return false;
   OptionEditor& editor = Editor();
+  editor.FinishCheck = [this, row](const TOutFileSet& edited) { return m_main.Core().CheckEntry(row, edited).Reason; };
   editor.SetRunMode(m_main.RunMode());
   editor.SetProfileLists(m_main.ProfileLists());
   editor.SetOutputFolder(ToQString(m_main.Core().OutputFolder()));
   editor.SetAVProbe(&m_probe);
   editor.InitOptions(entry);
   const bool finished = editor.exec() == QDialog::Accepted;
+  editor.FinishCheck = nullptr;
   editor.SetAVProbe(nullptr);
   m_probe.CloseFile();
   return finished;
@@ -75,7 +77,7 @@ bool EditorCommands::EditEntry(const TOutFileSet& entry) {
 void EditorCommands::Edit(int row) {
   TAppCore& core = m_main.Core();
   if (row < 0 || row >= core.FileRowCount() || core.Busy()) return;
-  if (!EditEntry(core.Entry(row))) return;
+  if (!EditEntry(core.Entry(row), row)) return;
   const TEditResult result = core.ApplyEntry(row, Editor().Entry());
   if (!result.Done && !result.Reason.empty())
     ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
@@ -134,7 +136,7 @@ void EditorCommands::OpenProfileEditor() {
 
 bool EditorCommands::ConfirmNewEntry(TOutFileSet& entry) {
   if (m_main.RunMode() != WizardMode) return true;
-  if (!EditEntry(entry)) return false;
+  if (!EditEntry(entry, -1)) return false;
   const std::string outputName = entry.OutputFileName;
   entry = Editor().Entry();
   entry.OutputFileName = outputName;

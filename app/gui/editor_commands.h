@@ -43,8 +43,10 @@ class EditorCommands : public QObject {
  private:
   // Wizard mode: the editor for a file being added; false discards it.
   bool ConfirmNewEntry(TOutFileSet& entry);
-  // Shows the editor over `entry` (its file in the editor's probe); true when finished.
-  bool EditEntry(const TOutFileSet& entry);
+  // Shows the editor over `entry` (its file in the editor's probe); true when
+  // finished. Finish is refused, with the reason, while the core would not
+  // make a task of the edit: `row` is the row edited, -1 a file being added.
+  bool EditEntry(const TOutFileSet& entry, int row);
   // Shows the profile editor over `lists`; true when closed with OK.
   bool ShowProfileEditor(const TProfileLists& lists);
   // Every window's lists follow a change of the user-defined group.

@@ -50,8 +50,9 @@ int AskRunMode(TProgramFiles& files) {
 
 int RunGuiProgram(int argc, char** argv) {
   VexmoraApplication application(argc, argv);
+  // No display name: the window manager would get it appended to every
+  // caption ("Vexmora - Running Mode — Vexmora"); the captions are complete.
   QApplication::setApplicationName(QStringLiteral("vexmora"));
-  QApplication::setApplicationDisplayName(ProgramTitle());
   QApplication::setDesktopFileName(QStringLiteral("org.vexmora.Vexmora"));
   QApplication::setWindowIcon(artwork::Icon(QString::fromLatin1(artwork::AppIcon)));
   QtEventLoop loop;
@@ -89,6 +90,13 @@ int RunGuiProgram(int argc, char** argv) {
     window.SetRunMode(AskRunMode(files));
   }
   window.show();
+  if (!start.Warnings.empty()) {
+    QStringList warnings;
+    for (const std::string& warning : start.Warnings) warnings << ToQString(warning);
+    QTimer::singleShot(0, &window, [&window, warnings] {
+      ShowMessage(&window, TMessageKind::Warning, ProgramTitle(), warnings.join(QStringLiteral("\n\n")));
+    });
+  }
   const QStringList paths = CommandLinePaths(QApplication::arguments());
   if (!paths.isEmpty())
     QTimer::singleShot(0, &window, [&window, paths] { window.Adding().AddDropped(paths); });

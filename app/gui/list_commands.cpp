@@ -115,8 +115,14 @@ void ListCommands::CommitRename(bool keepOpen) {
     return;
   }
   if (!keepOpen) m_renamer->Close();
+  // One box; after Enter the editor stays with the text for correction.
+  m_renamer->SetReporting(true);
   ShowMessage(&m_main, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError), ToQString(result.Message));
-  if (keepOpen) m_renamer->setFocus();
+  m_renamer->SetReporting(false);
+  if (keepOpen && m_renamer->IsOpen()) {
+    m_renamer->show();
+    m_renamer->setFocus();
+  }
 }
 
 void ListCommands::Move(bool up) {

@@ -74,13 +74,20 @@ ListPanel::ListPanel(ConversionListModel& model, MainActions& actions, QWidget* 
                           static_cast<QWidget*>(btnRename)})
     buttons->addWidget(widget);
   buttons->addStretch();
-  buttons->addWidget(chkMergeAll);
-  buttons->addWidget(cbxMergeAll);
+  // The merge switch and kind on a line of their own: beside five buttons
+  // they had no room for a translated kind at the window's smallest width.
+  auto* merge = new QHBoxLayout;
+  merge->addWidget(chkMergeAll);
+  merge->addWidget(cbxMergeAll);
+  merge->addStretch();
+  cbxMergeAll->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbxMergeAll->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
   layout->addLayout(m_stack, 1);
   layout->addLayout(buttons);
+  layout->addLayout(merge);
   UpdateLanguage();
   ShowLogo(true);
 }
@@ -105,7 +112,7 @@ void ListPanel::ShowLogoPicture() {
 void ListPanel::UpdateLanguage() {
   const TMainTexts& main = LanguageTexts().Main;
   chkMergeAll->setToolTip(ToQString(LanguageTexts().Hint.ChkMergeHint));
-  chkMergeAll->setText(QStringLiteral("Merge into one file"));
+  chkMergeAll->setText(ToQString(main.MergeAll));
   const QSignalBlocker blocker(cbxMergeAll);
   const int kind = cbxMergeAll->currentIndex();
   cbxMergeAll->clear();

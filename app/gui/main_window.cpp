@@ -123,7 +123,11 @@ void MainWindow::BuildLayout() {
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_profile, 1);
+  // In wizard mode the profile panel is hidden: the run buttons keep their
+  // size at the right instead of stretching across the window.
+  bottom->addStretch();
   bottom->addWidget(m_run);
+  m_run->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 6);
   layout->setSpacing(2);

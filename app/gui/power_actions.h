@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <string>
 
 namespace vexmora {
 
@@ -16,6 +17,13 @@ enum class TPowerAction { PowerOff, Hibernate, Suspend };
 // The logind method for an action: "PowerOff", "Hibernate", "Suspend".
 QString LogindMethod(TPowerAction action);
 
+// What the user reads about an action, from the language texts: its name
+// (the after-conversion item), the countdown before it, and a refusal with
+// the session manager's reason.
+std::string PowerActionCaption(TPowerAction action);
+std::string PowerCountdownText(TPowerAction action, int secondsLeft);
+std::string PowerFailureText(TPowerAction action, const std::string& reason);
+
 class PowerActions : public QObject {
   Q_OBJECT
 
@@ -23,7 +31,7 @@ class PowerActions : public QObject {
   virtual void Request(TPowerAction action) = 0;
 
  signals:
-  void refused(const QString& reason);
+  void refused(TPowerAction action, const QString& reason);
 
  protected:
   using QObject::QObject;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/gui/bitmap_image.h"
+#include "profiles/ui/option_controls.h"
 
 namespace vexmora {
 
@@ -69,8 +70,7 @@ QRect PreviewDisplay::PictureRect() const {
     if (m_picture.isNull()) return {};
     shape = m_shape.isEmpty() ? m_picture.size() : m_shape;
   }
-  const QSize fitted = shape.scaled(size(), Qt::KeepAspectRatio);
-  return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+  return LetterboxRect(shape, size());
 }
 
 void PreviewDisplay::paintEvent(QPaintEvent*) {

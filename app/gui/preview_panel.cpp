@@ -15,6 +15,7 @@
 #include "app/gui/qt_text.h"
 #include "app/gui/realtime_preview.h"
 #include "profiles/language_texts.h"
+#include "profiles/ui/option_controls.h"
 
 namespace vexmora {
 
@@ -60,6 +61,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   tbPosition->setObjectName(QStringLiteral("tbPosition"));
   tbPosition->setRange(0, 0);
   tbPosition->setEnabled(false);
+  JumpToClicks(*tbPosition);
 
   btnPlay = MakeButton(grpPreview, "btnPlay", QStyle::SP_MediaPlay);
   btnPuasePlay = MakeButton(grpPreview, "btnPuasePlay", QStyle::SP_MediaPause);

@@ -8,6 +8,7 @@
 #include "app/gui/bitmap_image.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
+#include "profiles/ui/option_controls.h"
 
 namespace vexmora {
 
@@ -21,14 +22,13 @@ void PictureView::SetPicture(QImage picture) {
   update();
 }
 
+// The picture keeps its aspect: a 16:9 frame in a tall tab is letterboxed.
 void PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (m_picture.isNull()) {
-    painter.fillRect(rect(), Qt::black);
-    return;
-  }
+  painter.fillRect(rect(), Qt::black);
+  if (m_picture.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(rect(), m_picture);
+  painter.drawImage(LetterboxRect(m_picture.size(), size()), m_picture);
 }
 
 // One task's tab. Made, fed and destroyed in the GUI thread by the component.

@@ -21,7 +21,7 @@ class QTabWidget;
 
 namespace vexmora {
 
-// Paints a picture stretched over the whole widget.
+// Paints a picture as large as fits with its aspect kept, on black.
 class PictureView : public QWidget {
   Q_OBJECT
 

@@ -78,7 +78,7 @@ void RenameEditor::keyPressEvent(QKeyEvent* event) {
 void RenameEditor::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   // A popup (the editor's own context menu) takes the focus only for a moment.
-  if (event->reason() == Qt::PopupFocusReason || !IsOpen()) return;
+  if (event->reason() == Qt::PopupFocusReason || !IsOpen() || m_reporting) return;
   hide();
   emit commitRequested(false);
 }

@@ -24,6 +24,8 @@ class RenameEditor : public QLineEdit {
   int Row() const { return m_row; }
   // Keeps the editor on its cell (after scrolling or a resize).
   void Place();
+  // While a refusal is shown the box takes the focus: that is no commit.
+  void SetReporting(bool reporting) { m_reporting = reporting; }
 
  signals:
   // `keepOpen`: committed with Enter, so a refused name stays in the editor.
@@ -37,6 +39,7 @@ class RenameEditor : public QLineEdit {
   QAbstractItemView& m_view;
   int m_column;
   int m_row = -1;
+  bool m_reporting = false;
 };
 
 }  // namespace vexmora

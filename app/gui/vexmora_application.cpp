@@ -11,7 +11,7 @@ namespace {
 
 void Present(bool warning, const std::string& message) {
   ShowMessage(QApplication::activeWindow(), warning ? TMessageKind::Warning : TMessageKind::Error,
-              QApplication::applicationDisplayName(), QString::fromStdString(AppExceptionText(message)));
+              ProgramTitle(), QString::fromStdString(AppExceptionText(message)));
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ void ShowMessage(QWidget* parent, TMessageKind kind, const QString& caption, con
   }
   QMessageBox box(IconOf(kind), caption, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
+  // A path or an address in the text can be copied from the box.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
 }
 

@@ -14,17 +14,6 @@
 
 namespace vexmora {
 
-namespace {
-
-QString Formatted(const std::string& format, const std::string& value) {
-  QString text = ToQString(format);
-  const qsizetype at = text.indexOf(QStringLiteral("%s"));
-  if (at >= 0) text.replace(at, 2, ToQString(value));
-  return text;
-}
-
-}  // namespace
-
 NamingDialog::NamingDialog(TMode mode, const TProfileStore& store, std::string cell, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_store(store), m_cell(std::move(cell)) {
   setObjectName(QStringLiteral("frmUserDefined"));
@@ -89,7 +78,7 @@ bool NamingDialog::NamesAccepted() {
   if (problem != TTitleProblem::None) {
     if (problem != TTitleProblem::Empty)
       ShowMessage(this, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
-                  ToQString(TitleProblemText(problem)));
+                  ToQString(TitleProblemText(problem, title)));
     edTitle->setFocus();
     return false;
   }
@@ -97,7 +86,7 @@ bool NamingDialog::NamesAccepted() {
   if (caption.empty() || !IsValidProfileCaption(caption)) {
     if (!caption.empty())
       ShowMessage(this, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError),
-                  QString::fromLatin1(BadCaptionText));
+                  ToQString(BadCaptionText()));
     edCaption->setFocus();
     return false;
   }
@@ -116,7 +105,7 @@ void NamingDialog::Ok() {
   }
   m_saveMode = SaveUserProfileAs(m_store, userGroup, m_profile, [this](const std::string& title) {
     const TDialogTexts& texts = LanguageTexts().Dialog;
-    return AskQuestion(this, ToQString(texts.SaveProfileCaption), Formatted(texts.SaveProfile, title));
+    return AskQuestion(this, ToQString(texts.SaveProfileCaption), ToQString(WithValue(texts.SaveProfile, title)));
   });
   accept();
 }

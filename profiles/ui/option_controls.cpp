@@ -3,10 +3,38 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace vexmora {
+
+namespace {
+
+class JumpClickStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+    if (hint == SH_Slider_PageSetButtons) return Qt::NoButton;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+}  // namespace
+
+QRect LetterboxRect(const QSize& picture, const QSize& area) {
+  if (picture.isEmpty() || area.isEmpty()) return {};
+  const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
+  return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
+}
+
+void JumpToClicks(QSlider& slider) {
+  auto* style = new JumpClickStyle;
+  style->setParent(&slider);
+  slider.setStyle(style);
+}
 
 ChoiceGroup::ChoiceGroup(const QString& objectName, int count, QWidget* parent)
     : QGroupBox(parent), m_buttons(new QButtonGroup(this)) {
@@ -74,10 +102,8 @@ void FrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   if (m_image.isNull()) return;
-  const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, m_image);
+  painter.drawImage(LetterboxRect(m_image.size(), size()), m_image);
 }
 
 }  // namespace vexmora

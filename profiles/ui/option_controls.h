@@ -1,7 +1,8 @@
 #pragma once
 
 // Small controls of the option editor: a group of exclusive choices, a
-// colour button, and the frame picture drawn letterboxed.
+// colour button, and the frame picture drawn letterboxed. The letterbox and
+// the sliders that jump to a click serve the main window's pictures too.
 
 #include <QGroupBox>
 #include <QImage>
@@ -12,8 +13,17 @@
 #include "platform/bitmap.h"
 
 class QButtonGroup;
+class QSlider;
 
 namespace vexmora {
+
+// Where a picture of size `picture` is drawn in `area`: as large as fits
+// with its aspect kept, centred, the rest left to the background.
+QRect LetterboxRect(const QSize& picture, const QSize& area);
+
+// A click on the slider's track moves the handle to the click (as a drag
+// would), not a page towards it.
+void JumpToClicks(QSlider& slider);
 
 // A titled group of radio buttons; index -1 when none is chosen.
 class ChoiceGroup : public QGroupBox {

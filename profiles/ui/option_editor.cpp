@@ -11,10 +11,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "probe/av_probe.h"
 #include "profiles/language_texts.h"
 #include "profiles/ui/folder_field.h"
+#include "profiles/ui/message_box.h"
 #include "profiles/ui/option_binder.h"
 #include "profiles/ui/option_pages.h"
 #include "profiles/ui/qt_text.h"
@@ -25,6 +27,9 @@ namespace vexmora {
 namespace {
 
 constexpr int WizardMode = 2;
+constexpr int StandardHeight = 530;
+constexpr int WizardPageOneHeight = 210;
+constexpr int WizardPageTwoHeight = 440;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -71,8 +76,8 @@ OptionEditor::OptionEditor(const TProfileTable& profiles, TFormatIcons icons, QW
   UpdateLanguage();
   pgcOptions->setCurrentWidget(tabTrim);
   OnPageChanged();
+  resize(620, StandardHeight);
   ApplyLayout();
-  resize(620, 530);
 }
 
 QWidget* OptionEditor::BuildTop() {
@@ -158,6 +163,10 @@ void OptionEditor::ApplyLayout() {
   m_top->setVisible(!wizard || !m_secondWizardPage);
   pgcOptions->setVisible(!wizard || m_secondWizardPage);
   OnPageChanged();
+  // Page one holds three lines; page two and the standard layout the pages.
+  const int height = !wizard ? StandardHeight : m_secondWizardPage ? WizardPageTwoHeight : WizardPageOneHeight;
+  layout()->activate();
+  resize(width(), std::max(height, minimumSizeHint().height()));
 }
 
 void OptionEditor::Next() {
@@ -225,7 +234,14 @@ void OptionEditor::SaveAsDefault() {
 }
 
 void OptionEditor::Finish() {
-  SaveOptions(m_entry);
+  TOutFileSet edited = m_entry;
+  SaveOptions(edited);
+  const std::string reason = FinishCheck ? FinishCheck(edited) : std::string();
+  if (!reason.empty()) {
+    ShowMessage(this, TMessageKind::Error, ToQString(LanguageTexts().Dialog.CaptionError), ToQString(reason));
+    return;
+  }
+  m_entry = edited;
   accept();
 }
 

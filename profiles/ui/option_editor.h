@@ -4,10 +4,12 @@
 // wizard mode, the output folder above seven pages (Trim, Norm, Crop & Pad,
 // Filter, Add Text & Image, Others, File Info). It edits a copy of one list
 // entry; Finish stores the controls into that copy and closes with the OK
-// result, Cancel leaves it as it was. Composing a task's options stays with
+// result (unless FinishCheck refuses the edit), Cancel leaves it as it was. Composing a task's options stays with
 // the profiles' composition code, which the opener runs on the stored entry.
 
 #include <QDialog>
+#include <functional>
+#include <string>
 
 #include "profiles/out_file_set.h"
 #include "profiles/profile_lists.h"
@@ -53,6 +55,9 @@ class OptionEditor : public QDialog {
   void SaveOptions(TOutFileSet& entry) const;
   // The entry as Finish stored it.
   const TOutFileSet& Entry() const { return m_entry; }
+  // Asked by Finish with the edited entry; a reason keeps the editor open
+  // with the edit and the reason on screen. Empty: every edit is taken.
+  std::function<std::string(const TOutFileSet& edited)> FinishCheck;
   void UpdateLanguage();
 
   // Wizard pages: one holds the file, the profile and the folder, two the tabs.

@@ -46,8 +46,6 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, QWidget* paren
   return field;
 }
 
-QColor ColorOf(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
 QFont QtFontOf(const TTextFont& font, int pointSize) {
   QFont shown(ToQString(font.Name), pointSize);
   shown.setBold(font.Style.Contains(fsBold));
@@ -224,10 +222,9 @@ TTextFont TextImagePage::Font() const {
 void TextImagePage::SetFont(const TTextFont& font) {
   m_font = font;
   btnTextColor->SetColor(font.Color);
+  // Face and style show in the field; the colour shows in the swatch beside
+  // it, the text keeps the field's own colour (white on white was unreadable).
   edtHookTxt->setFont(QtFontOf(font, 9));
-  QPalette palette = edtHookTxt->palette();
-  palette.setColor(QPalette::Text, ColorOf(font.Color));
-  edtHookTxt->setPalette(palette);
 }
 
 void TextImagePage::ShowImagePreview() {

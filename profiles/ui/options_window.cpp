@@ -12,8 +12,17 @@
 #include "profiles/ui/message_box.h"
 #include "profiles/ui/options_pages.h"
 #include "profiles/ui/qt_text.h"
+#include "profiles/ui/text_fitting.h"
 
 namespace vexmora {
+
+namespace {
+
+// The widest caption line: with a choice box or a folder field beside it the
+// window stays within a small screen.
+constexpr int CaptionWidthLimit = 380;
+
+}  // namespace
 
 OptionsWindow::OptionsWindow(const TProgramSettings& current, int32_t processorCount, std::string settingsFile,
                              QWidget* parent)
@@ -23,7 +32,7 @@ OptionsWindow::OptionsWindow(const TProgramSettings& current, int32_t processorC
   pages->setObjectName(QStringLiteral("pgcOptions"));
   cpu = new CpuPage(processorCount, pages);
   general = new GeneralPage(pages);
-  pages->addTab(cpu, QStringLiteral("CPU"));
+  pages->addTab(cpu, QString());
   pages->addTab(general, QString());
   btnOK = new QPushButton(this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -53,15 +62,21 @@ void OptionsWindow::ShowGeneralPage() { pages->setCurrentWidget(general); }
 void OptionsWindow::UpdateLanguage() {
   const TOptionsTexts& texts = LanguageTexts().Options;
   setWindowTitle(ToQString(texts.Title));
+  pages->setTabText(pages->indexOf(cpu), ToQString(texts.CPU));
   pages->setTabText(pages->indexOf(general), ToQString(texts.General));
   btnOK->setText(ToQString(texts.OK));
   btnCancel->setText(ToQString(texts.Cancel));
   cpu->UpdateLanguage();
   general->UpdateLanguage();
+  // Long translations break into lines instead of widening the window past
+  // the screen.
+  FitCaptionsToWidth(*this, CaptionWidthLimit);
 }
 
 void OptionsWindow::showEvent(QShowEvent* event) {
   UpdateLanguage();
+  // The size taken before the captions were fitted would keep their width.
+  adjustSize();
   QDialog::showEvent(event);
 }
 

@@ -31,12 +31,15 @@ Widget* Named(Widget* widget, const char* name) {
   return widget;
 }
 
-QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, const QString& tip, QWidget* parent) {
+QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
   auto* button = Named(new QToolButton(parent), name);
   button->setIcon(parent->style()->standardIcon(icon));
-  button->setToolTip(tip);
-  button->setAccessibleName(tip);
   return button;
+}
+
+void SetTip(QToolButton& button, const std::string& tip) {
+  button.setToolTip(ToQString(tip));
+  button.setAccessibleName(ToQString(tip));
 }
 
 QLineEdit* TimeField(const char* name, QWidget* parent) {
@@ -52,13 +55,14 @@ TrimPage::TrimPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tabTrim"));
   m_view = new FrameView(this);
   trcPreview = Named(new QSlider(Qt::Horizontal, this), "trcPreview");
+  JumpToClicks(*trcPreview);
   lblPTS = Named(new QLabel(this), "lblPTS");
-  btnGoClipStart = StepButton("btnGoClipStart", QStyle::SP_MediaSkipBackward, QStringLiteral("Clip start"), this);
-  btnPrevKeyFrame = StepButton("btnPrevKeyFrame", QStyle::SP_MediaSeekBackward, QStringLiteral("Previous key frame"), this);
-  btnPrevFrame = StepButton("btnPrevFrame", QStyle::SP_ArrowLeft, QStringLiteral("Previous frame"), this);
-  btnNextFrame = StepButton("btnNextFrame", QStyle::SP_ArrowRight, QStringLiteral("Next frame"), this);
-  btnNextKeyFrame = StepButton("btnNextKeyFrame", QStyle::SP_MediaSeekForward, QStringLiteral("Next key frame"), this);
-  btnGoClipEnd = StepButton("btnGoClipEnd", QStyle::SP_MediaSkipForward, QStringLiteral("Clip end"), this);
+  btnGoClipStart = StepButton("btnGoClipStart", QStyle::SP_MediaSkipBackward, this);
+  btnPrevKeyFrame = StepButton("btnPrevKeyFrame", QStyle::SP_MediaSeekBackward, this);
+  btnPrevFrame = StepButton("btnPrevFrame", QStyle::SP_ArrowLeft, this);
+  btnNextFrame = StepButton("btnNextFrame", QStyle::SP_ArrowRight, this);
+  btnNextKeyFrame = StepButton("btnNextKeyFrame", QStyle::SP_MediaSeekForward, this);
+  btnGoClipEnd = StepButton("btnGoClipEnd", QStyle::SP_MediaSkipForward, this);
 
   grpCutClip = Named(new QGroupBox(this), "grpCutClip");
   btnStartTime = Named(new QPushButton(grpCutClip), "btnStartTime");
@@ -105,6 +109,12 @@ void TrimPage::UpdateLanguage() {
   btnStartTime->setText(ToQString(texts.SeStartTime));
   btnEndTime->setText(ToQString(texts.SetEndTime));
   chkCutClip->setText(ToQString(texts.EnableTrim));
+  SetTip(*btnGoClipStart, texts.ClipStartHint);
+  SetTip(*btnPrevKeyFrame, texts.PrevKeyFrameHint);
+  SetTip(*btnPrevFrame, texts.PrevFrameHint);
+  SetTip(*btnNextFrame, texts.NextFrameHint);
+  SetTip(*btnNextKeyFrame, texts.NextKeyFrameHint);
+  SetTip(*btnGoClipEnd, texts.ClipEndHint);
   ShowTimeLabel();
 }
 
@@ -225,15 +235,18 @@ void TrimPage::OnSliderMoved(int position) {
       if (m_probe->DecodePreviousFrame(-1)) ShowDecodedFrame();
       break;
     default:
-      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration));
+      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration), TSeekStart::AsSliderSeeks);
       break;
   }
   m_lastPosition = trcPreview->value();
   m_changing = false;
 }
 
-void TrimPage::SeekAndShow(int64_t target) {
-  if (!m_probe->Seek(target, {}) && !m_probe->Seek(target, {sfBackward}) && !m_probe->Seek(target, {sfAny})) return;
+void TrimPage::SeekAndShow(int64_t target, TSeekStart start) {
+  const bool sought = start == TSeekStart::KeyFrameBefore
+                          ? m_probe->Seek(target, {sfBackward}) || m_probe->Seek(target, {})
+                          : m_probe->Seek(target, {}) || m_probe->Seek(target, {sfBackward});
+  if (!sought && !m_probe->Seek(target, {sfAny})) return;
   bool found = m_probe->Decode(-1);
   for (int frame = 0; found && target > 0 && m_probe->FrameInfo().PTS < target && frame < MaxFramesAfterSeek; ++frame)
     found = m_probe->Decode(-1);
@@ -256,12 +269,14 @@ void TrimPage::PreviousKeyFrame() {
   if (CanStep() && m_probe->DecodePreviousKeyFrame(-1)) ShowDecodedFrame();
 }
 
+// A mark is a frame between key frames: decoding starts at the key frame
+// before it, so the marked frame is shown, not the next key frame.
 void TrimPage::GoToClipStart() {
-  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start());
+  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start(), TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::GoToClipEnd() {
-  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End());
+  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End(), TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::SetStartTime() {

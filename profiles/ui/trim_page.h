@@ -76,7 +76,10 @@ class TrimPage : public QWidget {
   void OnSliderMoved(int position);
   // Shows the probe's frame and moves the slider to its time.
   void ShowDecodedFrame();
-  void SeekAndShow(int64_t target);
+  // Where decoding starts before the first frame at or after `target`: the
+  // slider tries the plain seek first, the clip marks the key frame before.
+  enum class TSeekStart { AsSliderSeeks, KeyFrameBefore };
+  void SeekAndShow(int64_t target, TSeekStart start);
   void ShowTimeLabel();
   void ShowMarks();
   bool CanStep() const;

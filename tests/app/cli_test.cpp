@@ -80,6 +80,41 @@ TEST_F(Cli, ListsOneGroupSlashTitleLinePerProfile) {
   EXPECT_EQ(lines.back(), "Audio/MP2 - MPEG Layer-2 Audio");
 }
 
+// A program folder named by VEXMORA_PROGRAM_FOLDER that holds nothing yet
+// receives the delivered profile and language files, as the configuration
+// folder does.
+TEST_F(Cli, AnEmptyProgramFolderReceivesTheDeliveredFiles) {
+  fs::remove_all(Folder.File("program"));
+  const TCliResult result = RunCli({"--list-profiles"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Err, "");
+  EXPECT_EQ(Lines(result.Out).front(), "AVI Video/AVI - DivX Video");
+  EXPECT_TRUE(fs::is_regular_file(Folder.File("program/VXMRA.qzt")));
+  EXPECT_TRUE(fs::is_regular_file(Folder.File("program/Languages/En.lang")));
+}
+
+// A copy of the program with no delivered files beside it: it starts, says
+// the profile file was not found, lists no profile and converts nothing.
+TEST_F(Cli, WithoutAProfileFileItStartsAndSaysTheFileWasNotFound) {
+  fs::remove_all(Folder.File("program"));
+  fs::create_directories(Folder.File("bin"));
+  const std::string program = Folder.File("bin/vexmora-cli");
+  std::error_code error;
+  fs::create_hard_link(VEXMORA_CLI, program, error);
+  if (error) fs::copy_file(VEXMORA_CLI, program);
+  const std::string notFound = "vexmora-cli: The profile file " + Folder.File("program/VXMRA.qzt") +
+                               " was not found: there is no profile to convert with.\n";
+  const TCliResult listed = TCliProcess({"--list-profiles"}, false, program).Finish();
+  EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
+  EXPECT_EQ(listed.Out, "");
+  EXPECT_EQ(listed.Err, notFound);
+
+  const TCliResult converted = TCliProcess({"--output", Folder.File("in"), MakeFlv("a.flv")}, false, program).Finish();
+  EXPECT_EQ(converted.ExitCode, 1);
+  EXPECT_EQ(converted.Err, notFound);
+  EXPECT_FALSE(fs::exists(Folder.File("in/a.avi")));
+}
+
 TEST_F(Cli, InfoPrintsWhatTheProbeReads) {
   const TCliResult result = RunCli({"--info", MakeFlv("clip.flv")});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;

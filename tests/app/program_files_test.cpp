@@ -116,6 +116,26 @@ TEST_F(ProgramFiles, ADamagedUserProfileIsLeftOutAndTheProgramStarts) {
   EXPECT_FALSE(files.Profiles().LoadedProfiles().empty());
 }
 
+// A missing profile file, or one without a profile, gives empty lists and a
+// normal start; the warning says which file and why nothing can convert.
+TEST_F(ProgramFiles, WithoutProfilesTheProgramStartsAndSaysTheFileWasNotFound) {
+  fs::remove(Folder.File("program/VXMRA.qzt"));
+  {
+    TProgramFiles files(Program());
+    const TProgramStart start = files.Start(false);
+    ASSERT_TRUE(start.Ok) << start.Error;
+    EXPECT_TRUE(files.Profiles().LoadedGroups().empty());
+    EXPECT_EQ(start.Warnings, std::vector<std::string>{"The profile file " + Folder.File("program/VXMRA.qzt") +
+                                                       " was not found: there is no profile to convert with."});
+  }
+  std::ofstream(Folder.File("program/VXMRA.qzt")) << "[Empty group]\nii=3\n";
+  TProgramFiles files(Program());
+  const TProgramStart start = files.Start(false);
+  ASSERT_TRUE(start.Ok) << start.Error;
+  EXPECT_EQ(start.Warnings, std::vector<std::string>{"The profile file " + Folder.File("program/VXMRA.qzt") +
+                                                     " holds no profile: there is no profile to convert with."});
+}
+
 TEST_F(ProgramFiles, AProfileFileThatCannotBeReadStopsTheStartWithTheReason) {
   std::ofstream(Folder.File("program/VXMRA.qzt")) << "[Broken]\nii=0\nProfile=XYZ\n";
   TProgramFiles files(Program());

@@ -9,6 +9,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +20,11 @@
 
 #include "app/gui/editor_commands.h"
 #include "app/gui/list_commands.h"
+#include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/profile_panel.h"
+#include "app/gui/picture_button.h"
+#include "app/gui/title_panel.h"
 #include "probe/av_probe.h"
 #include "profiles/language_texts.h"
 #include "profiles/ui/naming_dialog.h"
@@ -37,13 +44,17 @@ class EditorWindowsTest : public MainWindowTest {
   ~EditorWindowsTest() override { LanguageTexts() = TLanguageTexts{}; }
 
   // Opens each editor window from the main window and hands it to `look`.
-  void LookAtEveryWindow(const std::function<void(QWidget& window, const QString& name)>& look) {
-    // The options window closes only over existing folders.
+  // The options window closes only over existing folders.
+  void UseExistingFolders() {
     TProgramSettings settings = Files->Settings();
     settings.VideoOPP = OutFolder();
     settings.ImgOPP = Folder.File("shots");
     std::filesystem::create_directories(settings.ImgOPP);
     Files->TakeOptions(settings, *Core);
+  }
+
+  void LookAtEveryWindow(const std::function<void(QWidget& window, const QString& name)>& look) {
+    UseExistingFolders();
     OnNextModal([&](QWidget* modal) {
       look(*modal, "options");
       static_cast<QDialog*>(modal)->reject();
@@ -109,6 +120,65 @@ TEST_F(EditorWindowsTest, AChangedLanguageFileChangesTheCaptionsOfEveryWindow) {
   EXPECT_EQ(trim, "Schnitt");
   EXPECT_EQ(copyTimestamp, "Zeitstempel kopieren");
   EXPECT_EQ(finish, "Fertig");
+}
+
+// Texts that were once written into the windows in English come from the
+// language file too: the merge switch, the CPU page, the frame-step hints and
+// the naming dialog's refusals. Reached with the mouse and the keyboard.
+TEST_F(EditorWindowsTest, EveryTextOfTheEditorsComesFromTheLanguageFile) {
+  const std::string file = Folder.File("changed.lang");
+  std::ofstream(file) << "[Main]\nMergeAll=Zu einer Datei\n[Options]\nCPU=Prozessor\n"
+                         "[OutputSettings]\nClipStartHint=Zum Anfang\nPrevKeyFrameHint=Voriges Schluesselbild\n"
+                         "PrevFrameHint=Voriges Bild\nNextFrameHint=Naechstes Bild\nNextKeyFrameHint=Naechstes Schluesselbild\n"
+                         "ClipEndHint=Zum Ende\n"
+                         "[Saveas]\nTitleCharacter=Kein \"%s\" im Titel.\nTitleStart=Nicht mit \"%s\" beginnen.\n";
+  LanguageTexts() = LoadLanguageTexts(file);
+  OpenWindow();
+  AddFiles({QString::fromStdString(MakeFlv("a.flv"))});
+  EXPECT_EQ(Window->List().chkMergeAll->text(), "Zu einer Datei");
+  UseExistingFolders();
+
+  QString cpuTab;
+  OnNextModal([&](QWidget* modal) {
+    auto& options = *qobject_cast<OptionsWindow*>(modal);
+    cpuTab = options.pages->tabText(options.pages->indexOf(options.cpu));
+    QTest::keyClick(&options, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Window->Title().btnOptions, Qt::LeftButton);
+  EXPECT_EQ(cpuTab, "Prozessor");
+
+  QStringList hints;
+  OnNextModal([&](QWidget* modal) {
+    auto& editor = *qobject_cast<OptionEditor*>(modal);
+    for (QToolButton* button : {editor.tabTrim->btnGoClipStart, editor.tabTrim->btnPrevKeyFrame,
+                                editor.tabTrim->btnPrevFrame, editor.tabTrim->btnNextFrame,
+                                editor.tabTrim->btnNextKeyFrame, editor.tabTrim->btnGoClipEnd})
+      hints << button->toolTip();
+    QTest::keyClick(&editor, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Window->List().lvFiles->viewport(), Qt::LeftButton, {},
+                    Window->List().lvFiles->visualRect(Window->List().lvFiles->model()->index(0, 0)).center());
+  ActivateWindow();  // the window manager gives it back after a dialog; offscreen does not
+  QTest::keyClick(Window->List().lvFiles, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(hints, (QStringList{"Zum Anfang", "Voriges Schluesselbild", "Voriges Bild", "Naechstes Bild",
+                                "Naechstes Schluesselbild", "Zum Ende"}));
+
+  OnNextModal([&](QWidget* modal) {
+    auto& editor = *qobject_cast<ProfileEditor*>(modal);
+    OnNextModal([&](QWidget* dialog) {
+      auto& naming = *qobject_cast<NamingDialog*>(dialog);
+      for (const char* title : {"A+B", "[x"}) {
+        QTest::keyClick(naming.edTitle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(naming.edTitle, QString::fromLatin1(title));
+        QTest::keyClick(naming.edTitle, Qt::Key_Return);
+      }
+      QTest::keyClick(&naming, Qt::Key_Escape);
+    });
+    QTest::mouseClick(editor.btnSaveAs, Qt::LeftButton, {}, QPoint(8, editor.btnSaveAs->height() / 2));
+    QTest::keyClick(&editor, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Window->Profile().btnSettings, Qt::LeftButton);
+  EXPECT_EQ(MessageTexts(), (std::vector<QString>{"Kein \"+\" im Titel.", "Nicht mit \"[\" beginnen."}));
 }
 
 // Pictures for the eye, taken on a real X server by the screenshot test.

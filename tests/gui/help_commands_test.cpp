@@ -1,5 +1,6 @@
 // The Help menu: the update check against a server on the loopback address,
 // the user guide and the product page.
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "app/gui/desktop_actions.h"
 #include "app/gui/help_commands.h"
 #include "app/gui/main_actions.h"
+#include "app/gui/profile_panel.h"
 #include "app/gui/update_rules.h"
 #include "platform/ini_file.h"
 #include "profiles/program_settings.h"
@@ -166,6 +168,36 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheGuideOrSaysItIsMissingAndProductPage
 
   Window->Actions().productPage->trigger();
   EXPECT_EQ(Opened.last(), Server.BaseAddress() + "/vexmora.html");
+}
+
+// A desktop without a handler for folders or pages (no launcher installed):
+// the Open button, F1 and the Product Page item each say what could not be
+// opened, with the path or the address to open by hand.
+TEST_F(HelpCommandsTest, WhatTheDesktopCannotOpenIsShownWithItsPathOrAddress) {
+  Setup.UpdateServer = Server.BaseAddress().toStdString();
+  OpenWindow();
+  Help = &Window->Help();
+  QStringList asked;
+  Window->Desktop().OpenUrl = [&](const QUrl& address) {
+    asked << address.toString();
+    return false;
+  };
+  const std::string guide = Folder.File("Help/index.html");
+  Help->HelpFile = [&] { return guide; };
+
+  QTest::mouseClick(Window->Profile().btnOpen, Qt::LeftButton);
+  ActivateWindow();
+  QTest::keyClick(Window.get(), Qt::Key_F1);
+  ChooseFromMenuBar({"menuHelp"}, Window->Actions().productPage);
+
+  const QString page = Server.BaseAddress() + "/vexmora.html";
+  EXPECT_EQ(asked, (QStringList{QUrl::fromLocalFile(QString::fromStdString(OutFolder())).toString(),
+                                QUrl::fromLocalFile(QString::fromStdString(guide)).toString(), page}));
+  ASSERT_EQ(Messages.size(), 3u);
+  EXPECT_EQ(Messages[0].Text, "The desktop cannot open this folder. Open it by hand: " + QString::fromStdString(OutFolder()));
+  EXPECT_EQ(Messages[1].Text, "The desktop cannot open this address. Open it by hand: " + QString::fromStdString(guide));
+  EXPECT_EQ(Messages[2].Text, "The desktop cannot open this address. Open it by hand: " + page);
+  for (const TShownMessage& message : Messages) EXPECT_EQ(message.Caption, "Vexmora");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QApplication>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTest>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "app/gui/conversion_list_model.h"
 #include "app/gui/editor_commands.h"
 #include "app/gui/list_commands.h"
+#include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/run_mode_dialog.h"
 #include "probe/av_probe.h"
@@ -262,6 +264,87 @@ TEST_F(OptionEditorTest, SteppingShowsTheFramesTheProbeReportsAndKeyStepsLandOnK
     EXPECT_GE(trim.CurrentPTS(), TimeAtPosition(40, maximum, duration));
     EXPECT_LE(trim.CurrentPTS(), TimeAtPosition(40, maximum, duration) + 40'000);
     editor.SetAVProbe(nullptr);
+  }
+}
+
+// The pictures of a file, decoded one after another by a probe of its own.
+std::vector<QImage> DecodePictures(const std::string& file, std::size_t count) {
+  TAVProbe probe;
+  std::vector<QImage> pictures;
+  if (!probe.LoadFile(file)) return pictures;
+  TBitmap bitmap;
+  for (bool more = probe.Decode(probe.FirstVideoStreamIndex()); more && pictures.size() < count;
+       more = probe.Decode(-1)) {
+    if (!probe.CopyToBitmap(bitmap)) break;
+    pictures.push_back(
+        QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_BGR888).copy());
+  }
+  return pictures;
+}
+
+double MeanDifference(const QImage& first, const QImage& second) {
+  const QImage a = first.convertToFormat(QImage::Format_RGB888);
+  const QImage b = second.convertToFormat(QImage::Format_RGB888).scaled(a.size());
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width() * 3; ++x) total += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+  return total / (a.width() * 3.0 * a.height());
+}
+
+// Marks set between key frames (frames 7 and 32 of a file with a key frame
+// every 25): "Clip start" and "Clip end" show exactly the marked pictures,
+// not the key frames after them. Clicked and typed as a user does.
+TEST_F(OptionEditorTest, ClipStartAndEndShowTheMarkedFramesNotTheNextKeyFrames) {
+  TFlvParams flv1;
+  flv1.Width = 160;
+  flv1.Height = 120;
+  flv1.DurationSeconds = 3.0;
+  TFlvParams h264 = flv1;
+  h264.VideoCodec = TFlvVideoCodec::H264;
+  h264.AudioCodec = TFlvAudioCodec::Aac;
+  h264.BFrames = 2;
+  const std::string files[] = {MakeVideo("marks_flv1.flv", flv1), MakeVideo("marks_h264.flv", h264)};
+  OpenWindow();
+  AddFiles({QString::fromStdString(files[0]), QString::fromStdString(files[1])});
+  ASSERT_EQ(Captions().size(), 2);
+  QTableView& list = *Window->List().lvFiles;
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(files[row]);
+    const TFrameList reference = DecodeAll(files[row]);
+    const std::vector<QImage> pictures = DecodePictures(files[row], 40);
+    ASSERT_GE(pictures.size(), 40u);
+    ASSERT_TRUE(reference.Keys[25] && !reference.Keys[7] && !reference.Keys[32]);
+    std::vector<int64_t> shown;
+    std::vector<QImage> images;
+    OnNextModal([&](QWidget* modal) {
+      TrimPage& trim = *qobject_cast<OptionEditor*>(modal)->tabTrim;
+      auto click = [](QAbstractButton* button, int times = 1) {
+        for (int time = 0; time < times; ++time) QTest::mouseClick(button, Qt::LeftButton);
+      };
+      click(trim.btnNextFrame, 7);
+      click(trim.btnStartTime);
+      click(trim.btnNextKeyFrame);
+      click(trim.btnNextFrame, 7);
+      click(trim.btnEndTime);
+      click(trim.btnNextKeyFrame);  // away from both marks
+      click(trim.btnGoClipStart);
+      shown.push_back(trim.CurrentPTS());
+      images.push_back(trim.View().Image());
+      click(trim.btnGoClipEnd);
+      shown.push_back(trim.CurrentPTS());
+      images.push_back(trim.View().Image());
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    ActivateWindow();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 0)).center());
+    QTest::keyClick(&list, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], reference.Times[7]);
+    EXPECT_EQ(shown[1], reference.Times[32]);
+    // The pictures on screen are the marked ones, not the key frames after them.
+    EXPECT_LT(MeanDifference(images[0], pictures[7]), 1.0);
+    EXPECT_GT(MeanDifference(images[0], pictures[25]), 5.0);
+    EXPECT_LT(MeanDifference(images[1], pictures[32]), 1.0);
   }
 }
 

@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <QToolButton>
 
 #include "app/gui/editor_commands.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/profile_panel.h"
 #include "profiles/language_texts.h"
+#include "profiles/profile_choices.h"
 #include "profiles/profile_options.h"
 #include "profiles/ui/naming_dialog.h"
 #include "profiles/ui/profile_editor.h"
@@ -140,9 +143,9 @@ TEST_F(ProfileEditorTest, ABadTitleIsRefusedWithItsReasonAndAnExistingOneAsksFir
   InProfileEditor([&](ProfileEditor& editor) {
     Name(editor.pupmenuSaveas, "bad=title", false);
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages.back().Text.toStdString(), TitleProblemText(TTitleProblem::ForbiddenText));
+    EXPECT_EQ(Messages.back().Text.toStdString(), TitleProblemText(TTitleProblem::ForbiddenCharacter, "bad=title"));
     Name(editor.pupmenuSaveas, " padded", false);
-    EXPECT_EQ(Messages.back().Text.toStdString(), TitleProblemText(TTitleProblem::OuterBlanks));
+    EXPECT_EQ(Messages.back().Text.toStdString(), TitleProblemText(TTitleProblem::OuterBlanks, " padded"));
     Name(editor.pupmenuSaveas, "", false);  // empty: the focus stays, no box
     EXPECT_EQ(Messages.size(), 2u);
     EXPECT_TRUE(UserProfilesInFile().empty());
@@ -155,6 +158,82 @@ TEST_F(ProfileEditorTest, ABadTitleIsRefusedWithItsReasonAndAnExistingOneAsksFir
     editor.btnCancel->click();
   });
   EXPECT_EQ(UserProfilesInFile(), std::vector<std::string>{"Kept"});
+}
+
+// Typed as a user does: the Save as button, the title typed over the shown
+// one, Enter. A title holding a separator of the profile text is refused with
+// a box naming the character, the dialog keeps the typed text, and the
+// profile that is finally saved reads back with the selections it was saved
+// from.
+TEST_F(ProfileEditorTest, ATitleWithASeparatorIsRefusedNamingItAndWhatIsSavedReadsBack) {
+  OpenWindow();
+  std::string source;
+  std::vector<QString> keptTexts;
+  bool closedAtLast = false;
+  OnNextModal([&](QWidget* modal) {
+    auto& editor = *qobject_cast<ProfileEditor*>(modal);
+    source = editor.Lists().CurrentCell();
+    OnNextModal([&](QWidget* dialog) {
+      auto& naming = *qobject_cast<NamingDialog*>(dialog);
+      for (const char* bad : {"Tom & Jerry", "C++ for phones", "me@home"}) {
+        naming.edTitle->setFocus();
+        QTest::keyClick(naming.edTitle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(naming.edTitle, QString::fromLatin1(bad));
+        QTest::keyClick(naming.edTitle, Qt::Key_Return);
+        EXPECT_TRUE(naming.isVisible()) << bad;
+        keptTexts.push_back(naming.edTitle->text());
+      }
+      QTest::keyClick(naming.edTitle, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(naming.edTitle, QStringLiteral("Tom and Jerry"));
+      QTest::keyClick(naming.edTitle, Qt::Key_Return);
+      closedAtLast = !naming.isVisible();
+    });
+    QTest::mouseClick(editor.btnSaveAs, Qt::LeftButton, {}, QPoint(8, editor.btnSaveAs->height() / 2));
+    QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+  });
+  QTest::mouseClick(Window->Profile().btnSettings, Qt::LeftButton);
+
+  EXPECT_EQ(keptTexts, (std::vector<QString>{"Tom & Jerry", "C++ for phones", "me@home"}));
+  EXPECT_TRUE(closedAtLast);
+  EXPECT_EQ(MessageTexts(), (std::vector<QString>{"The title may not hold \"&\".", "The title may not hold \"+\".",
+                                                  "The title may not hold \"@\"."}));
+  // The next start reads the saved profile whole, with its source's selections.
+  TProfileStore reread;
+  reread.Load(Files->ProfileFile());
+  EXPECT_TRUE(reread.Warnings().empty());
+  EXPECT_EQ(UserProfilesInFile(), std::vector<std::string>{"Tom and Jerry"});
+  const int32_t group = static_cast<int32_t>(reread.LoadedGroups().size()) - 1;
+  const std::string saved = reread.Table().Cell(group, 0);
+  EXPECT_EQ(ParseProfileSelections(saved), ParseProfileSelections(source));
+  EXPECT_EQ(ParseProfileOptions(saved), ParseProfileOptions(source));
+}
+
+// Without a profile file the program starts with empty lists: a file
+// cannot be added (the reason is shown) and the profile editor opens empty.
+TEST_F(ProfileEditorTest, WithoutAProfileFileTheWindowStartsWithEmptyLists) {
+  std::filesystem::remove(Files->ProfileFile());
+  const TProgramStart start = Files->Start(false);
+  ASSERT_TRUE(start.Ok) << start.Error;
+  ASSERT_EQ(start.Warnings.size(), 1u);
+  EXPECT_NE(start.Warnings[0].find("was not found"), std::string::npos) << start.Warnings[0];
+  OpenWindow();
+  EXPECT_EQ(Window->Profile().cbxProfile1->count(), 0);
+  EXPECT_EQ(Window->Profile().cbxProfile2->count(), 0);
+  AddFiles({QString::fromStdString(MakeFlv("a.flv"))});
+  EXPECT_TRUE(Captions().isEmpty());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(Messages[0].Text.contains("no profile")) << Messages[0].Text.toStdString();
+
+  bool opened = false;
+  OnNextModal([&](QWidget* modal) {
+    auto& editor = *qobject_cast<ProfileEditor*>(modal);
+    opened = true;
+    EXPECT_EQ(editor.cbxProfile2->count(), 0);
+    EXPECT_FALSE(editor.pupmenuSaveas->isEnabled());
+    QTest::keyClick(&editor, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Window->Profile().btnSettings, Qt::LeftButton);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(ProfileEditorTest, OkKeepsTheSelectionsForTheRunSaveAsDefaultWritesThemAndRowsFollow) {

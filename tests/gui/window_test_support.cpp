@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -123,6 +125,27 @@ void MainWindowTest::OnNextModal(std::function<void(QWidget* modal)> act) {
     act(modal);
   });
   timer->start();
+}
+
+void MainWindowTest::ChooseFromMenuBar(const QStringList& menus, QAction* item) {
+  QMenuBar* bar = Window->menuBar();
+  QWidget* opener = bar;
+  for (const QString& name : menus) {
+    auto* menu = bar->findChild<QMenu*>(name);
+    ASSERT_NE(menu, nullptr) << name.toStdString();
+    if (opener == bar) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    } else {
+      // The arrow keys walk to the submenu's item; Right opens it.
+      auto* parent = static_cast<QMenu*>(opener);
+      for (int step = 0; step < 20 && parent->activeAction() != menu->menuAction(); ++step)
+        QTest::keyClick(parent, Qt::Key_Down);
+      QTest::keyClick(parent, Qt::Key_Right);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << name.toStdString();
+    opener = menu;
+  }
+  QTest::mouseClick(opener, Qt::LeftButton, {}, static_cast<QMenu*>(opener)->actionGeometry(item).center());
 }
 
 std::vector<QString> MainWindowTest::MessageTexts() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,6 +64,9 @@ class MainWindowTest : public ::testing::Test {
   // Runs `act` on the next modal window that opens; `act` closes it.
   void OnNextModal(std::function<void(QWidget* modal)> act);
   std::vector<QString> MessageTexts() const;
+  // Clicks through the menu bar: the menus named (object names, each opened
+  // from the one before), then `item`.
+  void ChooseFromMenuBar(const QStringList& menus, QAction* item);
 
   TTempDir Folder;
   std::unique_ptr<TProgramFiles> Files;

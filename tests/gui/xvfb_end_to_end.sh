@@ -42,6 +42,8 @@ cd "$work"
 program_pid=$!
 
 run_mode=$(wait_for_window "Running Mode") || fail "no run-mode window"
+title=$(xdotool getwindowname "$run_mode")
+[ "$title" = "Vexmora - Running Mode" ] || fail "the run-mode window is titled \"$title\""
 xdotool windowfocus --sync "$run_mode" key Return
 main=$(wait_for_window "^Vexmora$") || fail "no main window"
 
@@ -57,10 +59,15 @@ mkdir -p "$screenshots"
 for _ in $(seq 600); do [ -s "$output/sample.avi" ] && break; sleep 0.1; done
 [ -s "$output/sample.avi" ] || fail "no converted file in $output"
 
-# The window answers: the end-of-run notice closes with Enter, Ctrl+Q quits.
+# The window answers: the end-of-run notice closes with Enter (and so does
+# the message naming the output folder, on a desktop without a file manager
+# to open it), Ctrl+Q quits.
 sleep 1.5
-notice=$(xdotool search --onlyvisible --name "^Vexmora$" 2>/dev/null | grep -v "^$main$" | head -n1 || true)
-[ -n "$notice" ] && xdotool windowfocus --sync "$notice" key Return
-sleep 0.5
+for _ in 1 2 3 4; do
+  notice=$(xdotool search --onlyvisible --name "^Vexmora$" 2>/dev/null | grep -v "^$main$" | sort -n | tail -n1 || true)
+  [ -n "$notice" ] || break
+  xdotool windowfocus --sync "$notice" key Return
+  sleep 0.5
+done
 quit_program "$main"
 echo "converted: $output/sample.avi; screenshot: $screenshots/main_window_run.png"

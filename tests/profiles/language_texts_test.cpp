@@ -29,16 +29,16 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 215);
+  EXPECT_EQ(count, 239);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
-                                                          {"Dialog", 24},
+                                                          {"Dialog", 34},
                                                           {"Finished", 4},
                                                           {"Hint", 21},
-                                                          {"Main", 58},
-                                                          {"Options", 25},
-                                                          {"OutputSettings", 54},
+                                                          {"Main", 59},
+                                                          {"Options", 26},
+                                                          {"OutputSettings", 60},
                                                           {"RunningMode", 4},
-                                                          {"Saveas", 5},
+                                                          {"Saveas", 11},
                                                           {"Settings", 16}}));
   // A few texts whose exact form matters.
   EXPECT_EQ(texts.Options.Priority, "  Priority in converting background   ");

@@ -240,17 +240,51 @@ TEST_F(UserProfiles, AWindowShowingAnotherGroupKeepsItsProfiles) {
   EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Two"}));
 }
 
-TEST_F(UserProfiles, TitlesTheFileCannotKeepAreReported) {
+TEST_F(UserProfiles, TitlesTheFileCannotKeepAreReportedNamingTheCharacter) {
   SaveAs("Taken");
-  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "", ""), TTitleProblem::Empty);
-  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, " padded", ""), TTitleProblem::OuterBlanks);
-  for (const char* bad : {"a||b", "a=b", "[x", ";x", "#x", "a\nb"})
-    EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, bad, ""), TTitleProblem::ForbiddenText)
-        << bad;
+  const struct {
+    const char* Title;
+    TTitleProblem Problem;
+    const char* Text;
+  } cases[] = {
+      {"", TTitleProblem::Empty, ""},
+      {" padded", TTitleProblem::OuterBlanks, "The title may not start or end with a blank."},
+      // Every separator of the profile text, wherever it stands.
+      {"C++", TTitleProblem::ForbiddenCharacter, "The title may not hold \"+\"."},
+      {"Tom & Jerry", TTitleProblem::ForbiddenCharacter, "The title may not hold \"&\"."},
+      {"me@home", TTitleProblem::ForbiddenCharacter, "The title may not hold \"@\"."},
+      {"a||b", TTitleProblem::ForbiddenCharacter, "The title may not hold \"|\"."},
+      {"a|b", TTitleProblem::ForbiddenCharacter, "The title may not hold \"|\"."},
+      {"a=b+c", TTitleProblem::ForbiddenCharacter, "The title may not hold \"=\"."},
+      {"a+b=c", TTitleProblem::ForbiddenCharacter, "The title may not hold \"+\"."},
+      {"[x", TTitleProblem::ForbiddenStart, "The title may not start with \"[\"."},
+      {";x", TTitleProblem::ForbiddenStart, "The title may not start with \";\"."},
+      {"#x", TTitleProblem::ForbiddenStart, "The title may not start with \"#\"."},
+      {"a\nb", TTitleProblem::ControlCharacter, "The title may not hold control characters."},
+      {"Ta\tb", TTitleProblem::ControlCharacter, "The title may not hold control characters."},
+      {"My 720p (16:9) #2 [HQ]; 50%", TTitleProblem::None, ""},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, test.Title, ""), test.Problem) << test.Title;
+    EXPECT_EQ(TitleProblemText(test.Problem, test.Title), test.Text) << test.Title;
+  }
   EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "taken", "Other"), TTitleProblem::InUse);
   EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "Taken", "Taken"), TTitleProblem::None);
   EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "Taken", ""), TTitleProblem::None);
-  EXPECT_EQ(CheckUserProfileTitle(Store, UserGroup, "C++ & more", ""), TTitleProblem::None);
+}
+
+// Whatever the naming dialog lets through, the store refuses a title that
+// would not read back: the file keeps only profiles that load as written.
+TEST_F(UserProfiles, AProfileWithASeparatorInItsTitleIsNeverWritten) {
+  for (const char* title : {"C++", "Tom & Jerry", "me@home"}) {
+    const TUserProfile bad = MakeUserProfile(Editor.CurrentCell(), title, "avi", UserGroup);
+    EXPECT_NE(ProfileStringProblem(bad.ProfileString), "") << title;
+    EXPECT_EQ(SaveUserProfileAs(Store, UserGroup, bad, nullptr), smNothingSaved) << title;
+    EXPECT_FALSE(Store.ProfileExists(UserGroup, title)) << title;
+  }
+  TProfileStore again;
+  again.Load(Path);
+  EXPECT_TRUE(again.Warnings().empty());
 }
 
 TEST(ProfileStrings, OnlyStringsThatReadBackAsWrittenAreSound) {
@@ -260,7 +294,10 @@ TEST(ProfileStrings, OnlyStringsThatReadBackAsWrittenAreSound) {
     bool Sound;
   } cases[] = {
       {"as delivered", [](TProfileFields&) {}, true},
-      {"title with & and +", [](TProfileFields& f) { f.Title = "C++ & more"; }, true},
+      {"title with & and +", [](TProfileFields& f) { f.Title = "C++ & more"; }, false},
+      {"title with @", [](TProfileFields& f) { f.Title = "me@home"; }, false},
+      {"caption with +", [](TProfileFields& f) { f.Caption = "mp4+"; }, false},
+      {"title with other punctuation", [](TProfileFields& f) { f.Title = "HQ (16:9) #2; 50%"; }, true},
       {"caption with ||", [](TProfileFields& f) { f.Caption = "mp4||x"; }, false},
       {"caption with |", [](TProfileFields& f) { f.Caption = "mp4|"; }, false},
       {"caption with a line break", [](TProfileFields& f) { f.Caption = "mp4\nx"; }, false},

@@ -21,6 +21,25 @@ TEST(ProgramFolder, OverrideWinsAndIsCreated) {
   EXPECT_TRUE(fs::is_directory(dir.File("override")));
 }
 
+// An override folder is filled like the configuration folder: the delivered
+// files it lacks are copied, the ones it holds are kept.
+TEST(ProgramFolder, OverrideReceivesTheDeliveredFilesItLacks) {
+  TTempDir dir;
+  fs::create_directories(dir.File("bin/Languages"));
+  WriteTextFile(dir.File("bin/VXMRA.qzt"), "delivered profiles");
+  WriteTextFile(dir.File("bin/Languages/En.lang"), "delivered texts");
+  fs::create_directories(dir.File("override"));
+  WriteTextFile(dir.File("override/VXMRA.qzt"), "the test's profiles");
+
+  TProgramFolderSources sources;
+  sources.Override = dir.File("override");
+  sources.ExecutableFolder = dir.File("bin");
+  sources.DeliveredFolders = {dir.File("bin")};
+  EXPECT_EQ(ResolveProgramFolder(sources), dir.File("override"));
+  EXPECT_EQ(ReadTextFile(dir.File("override/VXMRA.qzt")), "the test's profiles");
+  EXPECT_EQ(ReadTextFile(dir.File("override/Languages/En.lang")), "delivered texts");
+}
+
 TEST(ProgramFolder, WritableExecutableFolderIsUsedAsItIs) {
   TTempDir dir;
   WriteTextFile(dir.File("VXMRA.qzt"), "delivered profiles");
