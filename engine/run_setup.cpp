@@ -377,6 +377,15 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
     throw FFmpegException("avcodec_parameters_from_context failed");
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.st->avg_frame_rate = enc->framerate;
   ost.st->time_base = enc->time_base;
+  // The muxer sizes the stream's buffer from the encoder's (an MPEG program
+  // stream declares it in its system header, as discs require).
+  for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+    const AVPacketSideData& side = enc->coded_side_data[i];
+    if (side.type != AV_PKT_DATA_CPB_PROPERTIES || av_stream_get_side_data(ost.st, side.type, nullptr) != nullptr)
+      continue;
+    uint8_t* copy = av_stream_new_side_data(ost.st, side.type, side.size);
+    if (copy != nullptr) std::memcpy(copy, side.data, side.size);
+  }
   T.Fextra_size += enc->extradata_size;
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
     ost.fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
