@@ -390,6 +390,11 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   if (output->priv_data != nullptr) {
     av_opt_set_int(output->priv_data, "preload", static_cast<int64_t>(Fmux_preload * 1000000), 0);
     av_opt_set_int(output->priv_data, "loop", Floop_output, 0);
+    // Files that play while they arrive: the MP4 family puts its index in
+    // front of the media, FLV lists its key frames for players that seek
+    // before the whole file has loaded.
+    av_opt_set(output->priv_data, "movflags", "+faststart", 0);
+    av_opt_set(output->priv_data, "flvflags", "+add_keyframe_index", 0);
   }
   if (FOptions) {
     FOptions->ApplyTo(output, otOutputContainer);
