@@ -491,36 +491,6 @@ void TRun::InitBitstreamFilters() {
   }
 }
 
-void TRun::ApplyMetadataMaps() {
-  for (const TMetaDataMapEntry& map : T.Fmeta_data_maps) {
-    const std::string pair = "(" + std::to_string(map.OutFile) + "," + std::to_string(map.InFile) + ")";
-    if (map.OutFile < 0 || map.OutFile >= T.Fnb_output_files) {
-      DumpOutputs();
-      const std::string message = "Invalid output file index " + std::to_string(map.OutFile) + " map_meta_data" + pair;
-      TFFLogger::Instance().Log(&T, llError, message);
-      throw FFmpegException(message);
-    }
-    if (map.InFile < 0 || map.InFile >= T.Fnb_input_files) {
-      DumpOutputs();
-      const std::string message = "Invalid input file index " + std::to_string(map.InFile) + " map_meta_data" + pair;
-      TFFLogger::Instance().Log(&T, llError, message);
-      throw FFmpegException(message);
-    }
-    av_dict_copy(&T.Foutput_files[static_cast<size_t>(map.OutFile)]->ctx->metadata,
-                 T.Finput_files[static_cast<size_t>(map.InFile)]->metadata, 0);
-  }
-}
-
-void TRun::WriteHeaders() {
-  for (int i = 0; i < T.Fnb_output_files; ++i) {
-    if (T.FJoinMode && i > 0) break;
-    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
-    if (avformat_write_header(output, nullptr) < 0)
-      FailWithDescriptions("Could not write header for output file #" + std::to_string(i) +
-                           " (incorrect codec parameters ?)");
-  }
-}
-
 void TRun::DumpOutputs() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;

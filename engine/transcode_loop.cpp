@@ -23,6 +23,7 @@ void TRun::Transcode() {
   OpenDecoders();
   InitBitstreamFilters();
   ApplyMetadataMaps();
+  CarryDescriptiveTags();
   WriteHeaders();
   LogMapping();
   if (T.EncodesOnWorkers()) StartEncoderWorkers();

@@ -15,9 +15,10 @@ namespace vexmora {
 
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
-// video_filter_graph.cpp, transcode_loop.cpp, packet_stage.cpp,
-// packet_writer.cpp, encoding.cpp (with encoder_pipeline.cpp), audio_path.cpp,
-// video_path.cpp, subtitle_writer.cpp, progress_report.cpp.
+// output_headers.cpp, video_filter_graph.cpp,
+// transcode_loop.cpp, packet_stage.cpp, packet_writer.cpp, encoding.cpp (with
+// encoder_pipeline.cpp), audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
+// progress_report.cpp.
 class TRun {
  public:
   explicit TRun(TCustomFFmpeg& task);
@@ -48,11 +49,14 @@ class TRun {
   void TakeSubtitleHeader(TAVOutputStream& ost);
   void OpenDecoders();
   void InitBitstreamFilters();
-  void ApplyMetadataMaps();
-  void WriteHeaders();
   void LogMapping();
   [[noreturn]] void FailWithDescriptions(const std::string& message);
   void DumpOutputs();
+
+  // Metadata and headers (output_headers.cpp).
+  void ApplyMetadataMaps();
+  void CarryDescriptiveTags();
+  void WriteHeaders();
 
   // Video filter graph (video_filter_graph.cpp), built for the size, pixel
   // format and aspect of `geometry`.
