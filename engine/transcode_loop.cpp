@@ -21,6 +21,7 @@ void TRun::Transcode() {
   PrepareStreams();
   OpenEncoders();
   OpenDecoders();
+  AlignStreamStarts();
   InitBitstreamFilters();
   ApplyMetadataMaps();
   CarryDescriptiveTags();
