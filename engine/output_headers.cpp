@@ -54,18 +54,26 @@ void TRun::CarryDescriptiveTags() {
 
 // The muxer names its library as the writer when it starts; the file names
 // the program instead (or the writer the task was given), before the muxer
-// writes its header.
+// writes its header. Matroska names its writing application after a tag of
+// its own, and so does the MP4 family; Ogg keeps its tags per stream, made
+// when the muxer starts.
 void TRun::WriteHeaders() {
   for (int i = 0; i < T.Fnb_output_files; ++i) {
     if (T.FJoinMode && i > 0) break;
     AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
     const AVDictionaryEntry* given = av_dict_get(output->metadata, "encoder", nullptr, 0);
     const std::string writer = given != nullptr ? given->value : ProgramWriter;
+    const std::string muxer = output->oformat->name;
+    if (muxer == "ogg" || muxer == "oga" || muxer == "ogv" || muxer == "opus" || muxer == "spx")
+      for (unsigned s = 0; s < output->nb_streams; ++s)
+        av_dict_set(&output->streams[s]->metadata, "encoder", writer.c_str(), AV_DICT_DONT_OVERWRITE);
     int started = avformat_init_output(output, nullptr);
     if (started >= 0) {
       av_dict_set(&output->metadata, "encoder", writer.c_str(), 0);
-      // Matroska names the writing application after this tag.
-      av_dict_set(&output->metadata, "encoding_tool", writer.c_str(), 0);
+      const bool movFamily = output->priv_data != nullptr &&
+                             av_opt_find(output->priv_data, "movflags", nullptr, 0, 0) != nullptr;
+      if (movFamily || muxer == "matroska" || muxer == "webm")
+        av_dict_set(&output->metadata, "encoding_tool", writer.c_str(), 0);
       started = avformat_write_header(output, nullptr);
     }
     if (started < 0)
