@@ -126,8 +126,9 @@ std::string ExactFrameRate(const std::string& rate) {
 }
 
 // H.264 for a player that takes only some of it: the device's own preset.
-// With a single reference picture (ipod640) libx264 marks the intra pictures
-// it puts at scene cuts as places to start decoding without making them IDR
+// The iPod preset's buffer (3000 kbit) exceeds level 1.3's 2000. With a
+// single reference picture (ipod640) libx264 marks the intra pictures it
+// puts at scene cuts as places to start decoding without making them IDR
 // pictures; there they start a new group at once, which costs nothing when
 // no picture refers further back anyway.
 struct TDeviceRule {
@@ -136,10 +137,10 @@ struct TDeviceRule {
   const char* Options;
 };
 constexpr TDeviceRule DeviceRules[] = {
-    {".ipod264", "libx264-ipod320", ""},                  // iPod video: Baseline, level 1.3
-    {".iphone", "libx264-ipod640", "keyint_min=1\r\n"},  // iPhone, iPod touch: Baseline, level 3.0
-    {".psp264", "libx264-ipod640", "keyint_min=1\r\n"},  // PSP: Baseline within its Main, level 3.0
-    {".appletv", "libx264-main", ""},                     // Apple TV: Main
+    {".ipod264", "libx264-ipod320", "bufsize=2000000\r\n"},  // iPod video: Baseline, level 1.3
+    {".iphone", "libx264-ipod640", "keyint_min=1\r\n"},     // iPhone, iPod touch: Baseline, level 3.0
+    {".psp264", "libx264-ipod640", "keyint_min=1\r\n"},     // PSP: Baseline within its Main, level 3.0
+    {".appletv", "libx264-main", ""},                        // Apple TV: Main
 };
 
 bool IsDiscType(const std::string& ext) {

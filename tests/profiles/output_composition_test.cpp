@@ -134,6 +134,7 @@ TEST_F(Composition, RulesByOutputTypeEncoderAndEntrySettings) {
        [](const TOutputOptions& o) {
          EXPECT_EQ(o.VideoCodec, "libx264");
          EXPECT_EQ(o.VideoPreset, "libx264-ipod320");
+         EXPECT_EQ(o.ExtOptions, "bufsize=2000000\r\n");  // level 1.3's buffer
          EXPECT_EQ(o.FileFormat, "ipod");
          EXPECT_EQ(o.FileExt, ".mp4");
        }},
