@@ -26,13 +26,6 @@ bool TRun::StartsTogether(const TAVOutputStream& ost) const {
   return FormatStartsStreamsTogether(T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx->oformat);
 }
 
-// Where there is no sound, there is no distance to keep.
-bool TRun::HasSound(int fileIndex) const {
-  for (const auto& ost : FOst)
-    if (ost->file_index == fileIndex && ost->enc->codec_type == AVMEDIA_TYPE_AUDIO) return true;
-  return false;
-}
-
 // Readers of such a container show the first picture of an encoder that
 // reorders pictures (B-frames) only after its delay: the sound, filled in
 // front, waits as long.
@@ -41,6 +34,13 @@ double TRun::PictureDelay(const TAVOutputStream& ost) const {
     if (video->file_index == ost.file_index && video->encoding_needed && video->enc->codec_type == AVMEDIA_TYPE_VIDEO)
       return video->enc->has_b_frames * av_q2d(video->enc->time_base);
   return 0;
+}
+
+// Where there is no sound, there is no distance to keep.
+bool TRun::HasSound(int fileIndex) const {
+  for (const auto& ost : FOst)
+    if (ost->file_index == fileIndex && ost->enc->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+  return false;
 }
 
 // The output time (microseconds) of the first frame the stream will give: its
