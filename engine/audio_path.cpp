@@ -156,14 +156,24 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
   const int64_t waiting = av_audio_fifo_size(ost.fifo.get());
   int64_t dropSamples = 0;
   int64_t silenceSamples = 0;
-  if (T.Faudio_sync_method == 0) {
+  const bool started = ost.sound_started || ost.frame_number > 0 || waiting > 0;
+  ost.sound_started = true;
+  // In a container without start times the sound plays from the start of
+  // the file, after the encoder's priming: silence fills the front up to the
+  // sound's own start (and the pictures' reordering delay), or the first
+  // samples (the input's own priming, mostly) make room for the priming.
+  if (!started && StartsTogether(ost)) {
+    ost.sync_opts = enc->initial_padding;
+    const int64_t front = std::llround(outRate * (syncTime + PictureDelay(ost))) - ost.sync_opts;
+    silenceSamples = std::max<int64_t>(front, 0);
+    ost.start_drop = std::max<int64_t>(-front, 0);
+  } else if (T.Faudio_sync_method == 0) {
     // The clock counts the samples it was given, so that packets follow
     // each other without a gap; it takes the input's time at the first
     // samples and again only where the input's time jumps (beyond the drift
     // threshold). Container times are rounded (FLV: to the millisecond) and
     // would otherwise shake every packet's time.
     const int64_t inputClock = std::llround(outRate * syncTime) - waiting;
-    const bool started = ost.frame_number > 0 || waiting > 0;
     if (!started || std::llabs(inputClock - ost.sync_opts) > T.Faudio_drift_threshold * outRate)
       ost.sync_opts = inputClock;
   } else {
@@ -218,6 +228,12 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
   int offset = 0;
   if (dropSamples > 0) {
     offset = static_cast<int>(std::min<int64_t>(dropSamples, count));
+    if (offset >= count) return;
+  }
+  if (ost.start_drop > 0) {
+    const int64_t dropped = std::min<int64_t>(ost.start_drop, count - offset);
+    ost.start_drop -= dropped;
+    offset += static_cast<int>(dropped);
     if (offset >= count) return;
   }
   std::vector<uint8_t*> planes(static_cast<size_t>(av_sample_fmt_is_planar(enc->sample_fmt) ? outChannels : 1));

@@ -1,6 +1,7 @@
 #include "engine/ff_options.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/text_utils.h"
 
@@ -51,6 +52,23 @@ bool SetOption(void* object, const std::string& name, const std::string& value) 
   return false;
 }
 
+// The bits a flag-type option holds (its values are 32-bit).
+uint64_t FlagRange(const AVOption* option) {
+  return option->max > 0 && option->max < static_cast<double>(UINT32_MAX) ? static_cast<uint64_t>(option->max)
+                                                                           : UINT32_MAX;
+}
+
+uint64_t FlagBits(int64_t value) { return static_cast<uint32_t>(value); }
+
+// A flag named without a sign is set, as with "+": the library would take
+// it as the whole value and clear every other bit. A number stays the whole
+// value.
+std::string SignedFlags(const std::string& value) {
+  if (value.empty() || value[0] == '+' || value[0] == '-' || std::isdigit(static_cast<unsigned char>(value[0])) != 0)
+    return value;
+  return "+" + value;
+}
+
 }  // namespace
 
 TFFOptions::TFFOptions(int swsFlags)
@@ -71,11 +89,11 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
   bool ok = SetOnCodecTemplates(name, value, found);
   if (!found && FindOption(FFormatTemplate.get(), name, 0) != nullptr) {
     found = true;
-    ok = SetOption(FFormatTemplate.get(), name, value);
+    ok = SetValue(FFormatTemplate.get(), name, value);
   }
   if (!found && FindOption(FScalerTemplate.get(), name, 0) != nullptr) {
     found = true;
-    ok = SetOption(FScalerTemplate.get(), name, value);
+    ok = SetValue(FScalerTemplate.get(), name, value);
   }
   const std::pair<AVMediaType, const std::string*> encoderTypes[] = {
       {AVMEDIA_TYPE_VIDEO, &encoders.Video},
@@ -97,7 +115,7 @@ bool TFFOptions::SetLibraryOption(const std::string& name, const std::string& va
     const std::string rest = name.substr(1);
     if (FindOption(codecTemplate, rest, 0) != nullptr) {
       found = true;
-      ok = SetOption(codecTemplate, rest, value);
+      ok = SetValue(codecTemplate, rest, value);
       recordedName = rest;
     }
   }
@@ -113,7 +131,7 @@ bool TFFOptions::SetOnCodecTemplates(const std::string& name, const std::string&
     if (IsVideoRateOption(name) && TemplateTypes[i] != AVMEDIA_TYPE_VIDEO) continue;
     if (FindOption(FCodecTemplates[0].get(), name, TemplateMasks[i]) == nullptr) continue;
     found = true;
-    if (!SetOption(FCodecTemplates[i].get(), name, value)) return false;
+    if (!SetValue(FCodecTemplates[i].get(), name, value)) return false;
   }
   return true;
 }
@@ -125,7 +143,7 @@ bool TFFOptions::SetOnPrivateTemplate(AVMediaType type, const std::string& encod
   if (privateTemplate == nullptr || FindOption(privateTemplate->priv_data, name, 0) == nullptr)
     return true;
   found = true;
-  if (!SetOption(privateTemplate->priv_data, name, value)) return false;
+  if (!SetValue(privateTemplate->priv_data, name, value)) return false;
   FPrivateOptions.push_back({type, name});
   return true;
 }
@@ -150,7 +168,7 @@ bool TFFOptions::SetOnMuxerTemplate(const std::string& muxerName, const std::str
   void* muxer = MuxerTemplate(muxerName, name);
   if (muxer == nullptr) return true;
   found = true;
-  if (!SetOption(muxer, name, value)) return false;
+  if (!SetValue(muxer, name, value)) return false;
   FMuxerOptions.push_back(name);
   return true;
 }
@@ -185,9 +203,47 @@ void* TFFOptions::MuxerTemplate(const std::string& muxerName, const std::string&
   return FMuxerTemplate->priv_data;
 }
 
+// The change a flag-type value makes is found by giving it a value with no
+// bit set and one with every bit set; the template then takes the value as
+// the library reads it.
+bool TFFOptions::SetValue(void* object, const std::string& name, const std::string& value) {
+  const AVOption* option = FindOption(object, name, 0);
+  if (option == nullptr || option->type != AV_OPT_TYPE_FLAGS) return SetOption(object, name, value);
+  const std::string text = SignedFlags(value);
+  const uint64_t range = FlagRange(option);
+  int64_t before = 0, fromNone = 0, fromAll = 0;
+  av_opt_get_int(object, name.c_str(), 0, &before);
+  const bool measured = av_opt_set_int(object, name.c_str(), 0, 0) >= 0 &&
+                        av_opt_set(object, name.c_str(), text.c_str(), 0) >= 0 &&
+                        av_opt_get_int(object, name.c_str(), 0, &fromNone) >= 0 &&
+                        av_opt_set_int(object, name.c_str(), static_cast<int64_t>(range), 0) >= 0 &&
+                        av_opt_set(object, name.c_str(), text.c_str(), 0) >= 0 &&
+                        av_opt_get_int(object, name.c_str(), 0, &fromAll) >= 0;
+  av_opt_set_int(object, name.c_str(), static_cast<int64_t>(FlagBits(before)), 0);
+  if (!measured) return SetOption(object, name, value);  // refused: the library's log says why
+  const uint64_t set = FlagBits(fromNone) & range;
+  const uint64_t cleared = ~FlagBits(fromAll) & range;
+  TFlagChange& change = FFlagChanges[name];
+  change.Set = (change.Set & ~cleared) | set;
+  change.Cleared = (change.Cleared & ~set) | cleared;
+  return SetOption(object, name, text);
+}
+
+bool TFFOptions::ApplyFlagChange(void* context, const std::string& name) const {
+  const auto change = FFlagChanges.find(name);
+  const AVOption* option = FindOption(context, name, 0);
+  if (change == FFlagChanges.end() || option == nullptr || option->type != AV_OPT_TYPE_FLAGS) return false;
+  int64_t current = 0;
+  if (av_opt_get_int(context, name.c_str(), 0, &current) < 0) return false;
+  const uint64_t value = (FlagBits(current) & ~change->second.Cleared) | change->second.Set;
+  av_opt_set_int(context, name.c_str(), static_cast<int64_t>(value), 0);
+  return true;
+}
+
 void TFFOptions::ApplyMuxerOptionsTo(AVFormatContext* output) const {
   if (!FMuxerTemplate || output->priv_data == nullptr) return;
   for (const std::string& name : FMuxerOptions) {
+    if (ApplyFlagChange(output->priv_data, name)) continue;
     uint8_t* text = nullptr;
     if (av_opt_get(FMuxerTemplate->priv_data, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
     av_opt_set(output->priv_data, name.c_str(), reinterpret_cast<const char*>(text), 0);
@@ -214,6 +270,9 @@ void TFFOptions::ApplyTo(void* context, TOptionTarget target) const {
   for (const std::string& name : FOptNames) {
     const AVOption* option = FindOption(source, name, 0);
     if (option == nullptr || (option->flags & flags) != flags) continue;
+    // A flag-type option changes only the bits it was given: the new
+    // context's own defaults (libx264's closed GOPs, say) stay.
+    if (ApplyFlagChange(context, name)) continue;
     uint8_t* text = nullptr;
     if (av_opt_get(source, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
     const std::string value(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), 255));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,18 @@ class TFFOptions {
     AVMediaType Type;
     std::string Name;
   };
+  // What the values given to a flag-type option did: bits set and bits
+  // cleared. A new context keeps its own default in every other bit.
+  struct TFlagChange {
+    uint64_t Set = 0;
+    uint64_t Cleared = 0;
+  };
+
+  // Sets a value on one template; a flag-type option also records its change.
+  bool SetValue(void* object, const std::string& name, const std::string& value);
+  // Gives `context` the recorded change of the flag-type option `name`;
+  // false when `name` is no flag-type option with a recorded change.
+  bool ApplyFlagChange(void* context, const std::string& name) const;
 
   bool SetOnCodecTemplates(const std::string& name, const std::string& value, bool& found);
   bool SetOnPrivateTemplate(AVMediaType type, const std::string& encoderName,
@@ -84,6 +98,7 @@ class TFFOptions {
   void* TemplateFor(TOptionTarget target) const;
 
   std::vector<std::string> FOptNames;
+  std::map<std::string, TFlagChange> FFlagChanges;
   std::vector<TPrivateOption> FPrivateOptions;
   std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FCodecTemplates;
   std::array<TUnlockedCodecContextPtr, CodecTemplateCount> FPrivateTemplates;

@@ -18,9 +18,7 @@ namespace {
 // The sample aspect ratio that shows `width` x `height` at `displayAspect`.
 AVRational SampleAspect(float displayAspect, int width, int height) {
   const double ratio = width * height != 0 ? displayAspect * height / width : displayAspect * 3.0 / 4.0;
-  AVRational result{0, 1};
-  av_reduce(&result.num, &result.den, std::llround(ratio * 10000), 10000, 255);
-  return result;
+  return av_d2q(ratio, 255);
 }
 
 TCodecContextPtr NewCodecContext(const AVCodec* codec, AVMediaType type) {
@@ -142,8 +140,9 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContain
       enc->time_base = av_inv_q(rate);
       enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
       enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
+      // The aspect is the picture's; the pads add pixels of the same shape.
       enc->sample_aspect_ratio = stream->sample_aspect_ratio =
-          SampleAspect(Fframe_aspect_ratio, enc->width, enc->height);
+          SampleAspect(Fframe_aspect_ratio, Fframe_width, Fframe_height);
       enc->pix_fmt = static_cast<AVPixelFormat>(SupportedPixelFormat(codec, Fframe_pix_fmt));
       if (Fintra_only) enc->gop_size = 0;
       if (Fvideo_qscale != 0 || Fsame_quality) {
@@ -390,6 +389,11 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   if (output->priv_data != nullptr) {
     av_opt_set_int(output->priv_data, "preload", static_cast<int64_t>(Fmux_preload * 1000000), 0);
     av_opt_set_int(output->priv_data, "loop", Floop_output, 0);
+    // Files that play while they arrive: the MP4 family puts its index in
+    // front of the media, FLV lists its key frames for players that seek
+    // before the whole file has loaded.
+    av_opt_set(output->priv_data, "movflags", "+faststart", 0);
+    av_opt_set(output->priv_data, "flvflags", "+add_keyframe_index", 0);
   }
   if (FOptions) {
     FOptions->ApplyTo(output, otOutputContainer);

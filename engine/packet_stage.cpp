@@ -83,7 +83,7 @@ bool TrimAudioStart(AVFrame* frame, int64_t duration) {
 // start asked for on the output side, and the clip start of the stream's
 // input (its reading began at the key frame before it).
 int64_t TRun::KeepFrom(const TAVInputStream& ist) const {
-  int64_t from = T.Fstart_time != 0 ? T.Fstart_time : INT64_MIN;
+  int64_t from = T.Fstart_time != 0 ? T.Fstart_time + FStartShift : INT64_MIN;
   const int64_t clipStart = T.InputClipStarts[static_cast<size_t>(ist.file_index)];
   if (clipStart != AV_NOPTS_VALUE)
     from = std::max(from, clipStart + T.Finput_files_ts_offset[static_cast<size_t>(ist.file_index)]);
@@ -148,7 +148,7 @@ int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packe
       ist.next_pts += 1000000LL * codec->frame_size / codec->sample_rate;
     else if (codec->codec_type == AVMEDIA_TYPE_VIDEO)
       ist.next_pts += FrameDurationOf(ist, nullptr);
-    if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time) CopyPacket(ist, istIndex, *packet);
+    if (T.Fstart_time == 0 || ist.pts >= T.Fstart_time + FStartShift) CopyPacket(ist, istIndex, *packet);
     return 0;
   }
   switch (ist.st->codecpar->codec_type) {

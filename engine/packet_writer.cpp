@@ -8,6 +8,29 @@
 
 namespace vexmora {
 
+namespace {
+
+// Whether an H.264 access unit (with start codes, as encoders deliver them,
+// or with 4-byte lengths) holds a slice of an IDR picture.
+bool HoldsIdrPicture(const uint8_t* data, int size) {
+  const bool startCodes = size >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1));
+  constexpr int IdrSlice = 5;
+  if (startCodes) {
+    for (int i = 0; i + 3 < size; ++i)
+      if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == IdrSlice) return true;
+    return false;
+  }
+  for (int at = 0; at + 4 < size;) {
+    const int64_t length = int64_t{data[at]} << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    if ((data[at + 4] & 0x1F) == IdrSlice) return true;
+    if (length <= 0 || length > size - at - 4) return false;
+    at += 4 + static_cast<int>(length);
+  }
+  return false;
+}
+
+}  // namespace
+
 void TRun::WritePacket(TAVOutputStream& ost, AVPacket* packet) {
   for (const TBitstreamFilterPtr& owned : ost.setup->bsf_contexts) {
     AVBSFContext* filter = owned.get();
@@ -77,6 +100,12 @@ void TRun::WriteEncodedPacket(TAVOutputStream& ost, AVPacket* packet, const char
   const bool audio = ost.enc->codec_type == AVMEDIA_TYPE_AUDIO;
   (audio ? T.Faudio_size : T.Fvideo_size) += packet->size;
   if (audio) packet->flags |= AV_PKT_FLAG_KEY;
+  // Only an IDR picture is a place to start decoding with nothing before it.
+  // libx264 also marks intra pictures that merely refer to nothing older,
+  // and containers would list them as seek points.
+  if (!audio && ost.enc->codec_id == AV_CODEC_ID_H264 && (packet->flags & AV_PKT_FLAG_KEY) != 0 &&
+      !HoldsIdrPicture(packet->data, packet->size))
+    packet->flags &= ~AV_PKT_FLAG_KEY;
   if (!audio) TakeEncoderStats(ost, *packet);
   if (!audio && ost.logfile != nullptr && stats != nullptr) std::fputs(stats, ost.logfile.get());
   if (!audio && !T.Fvstats_filename.empty()) WriteVideoStats(ost, packet->size);

@@ -377,6 +377,15 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
     throw FFmpegException("avcodec_parameters_from_context failed");
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.st->avg_frame_rate = enc->framerate;
   ost.st->time_base = enc->time_base;
+  // The muxer sizes the stream's buffer from the encoder's (an MPEG program
+  // stream declares it in its system header, as discs require).
+  for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+    const AVPacketSideData& side = enc->coded_side_data[i];
+    if (side.type != AV_PKT_DATA_CPB_PROPERTIES || av_stream_get_side_data(ost.st, side.type, nullptr) != nullptr)
+      continue;
+    uint8_t* copy = av_stream_new_side_data(ost.st, side.type, side.size);
+    if (copy != nullptr) std::memcpy(copy, side.data, side.size);
+  }
   T.Fextra_size += enc->extradata_size;
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
     ost.fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
@@ -479,36 +488,6 @@ void TRun::InitBitstreamFilters() {
     // may rewrite the codec's header data, say).
     if (avcodec_parameters_copy(ost->st->codecpar, parameters) < 0)
       throw FFmpegException("avcodec_parameters_copy failed");
-  }
-}
-
-void TRun::ApplyMetadataMaps() {
-  for (const TMetaDataMapEntry& map : T.Fmeta_data_maps) {
-    const std::string pair = "(" + std::to_string(map.OutFile) + "," + std::to_string(map.InFile) + ")";
-    if (map.OutFile < 0 || map.OutFile >= T.Fnb_output_files) {
-      DumpOutputs();
-      const std::string message = "Invalid output file index " + std::to_string(map.OutFile) + " map_meta_data" + pair;
-      TFFLogger::Instance().Log(&T, llError, message);
-      throw FFmpegException(message);
-    }
-    if (map.InFile < 0 || map.InFile >= T.Fnb_input_files) {
-      DumpOutputs();
-      const std::string message = "Invalid input file index " + std::to_string(map.InFile) + " map_meta_data" + pair;
-      TFFLogger::Instance().Log(&T, llError, message);
-      throw FFmpegException(message);
-    }
-    av_dict_copy(&T.Foutput_files[static_cast<size_t>(map.OutFile)]->ctx->metadata,
-                 T.Finput_files[static_cast<size_t>(map.InFile)]->metadata, 0);
-  }
-}
-
-void TRun::WriteHeaders() {
-  for (int i = 0; i < T.Fnb_output_files; ++i) {
-    if (T.FJoinMode && i > 0) break;
-    AVFormatContext* output = T.Foutput_files[static_cast<size_t>(i)]->ctx.get();
-    if (avformat_write_header(output, nullptr) < 0)
-      FailWithDescriptions("Could not write header for output file #" + std::to_string(i) +
-                           " (incorrect codec parameters ?)");
   }
 }
 

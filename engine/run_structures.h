@@ -100,6 +100,8 @@ struct TAVOutputStream {
   uint64_t decoded_channel_mask = 0;
   TAudioFifoPtr fifo;
   int64_t fifo_next_pts = 0;  // encoder time of the first sample in the fifo
+  bool sound_started = false;  // the clock was set at the first samples
+  int64_t start_drop = 0;      // samples still to leave out at the start
 
   TFilePtr logfile;
   int codec_id = 0;

@@ -21,8 +21,10 @@ void TRun::Transcode() {
   PrepareStreams();
   OpenEncoders();
   OpenDecoders();
+  AlignStreamStarts();
   InitBitstreamFilters();
   ApplyMetadataMaps();
+  CarryDescriptiveTags();
   WriteHeaders();
   LogMapping();
   if (T.EncodesOnWorkers()) StartEncoderWorkers();

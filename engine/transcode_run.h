@@ -15,9 +15,10 @@ namespace vexmora {
 
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
-// video_filter_graph.cpp, transcode_loop.cpp, packet_stage.cpp,
-// packet_writer.cpp, encoding.cpp (with encoder_pipeline.cpp), audio_path.cpp,
-// video_path.cpp, subtitle_writer.cpp, progress_report.cpp.
+// output_headers.cpp, stream_starts.cpp, video_filter_graph.cpp,
+// transcode_loop.cpp, packet_stage.cpp, packet_writer.cpp, encoding.cpp (with
+// encoder_pipeline.cpp), audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
+// progress_report.cpp.
 class TRun {
  public:
   explicit TRun(TCustomFFmpeg& task);
@@ -48,11 +49,21 @@ class TRun {
   void TakeSubtitleHeader(TAVOutputStream& ost);
   void OpenDecoders();
   void InitBitstreamFilters();
-  void ApplyMetadataMaps();
-  void WriteHeaders();
   void LogMapping();
   [[noreturn]] void FailWithDescriptions(const std::string& message);
   void DumpOutputs();
+
+  // Metadata and headers (output_headers.cpp).
+  void ApplyMetadataMaps();
+  void CarryDescriptiveTags();
+  void WriteHeaders();
+
+  // Where the streams start (stream_starts.cpp).
+  void AlignStreamStarts();
+  std::optional<int64_t> FirstOutputTime(const TAVInputStream& ist) const;
+  bool StartsTogether(const TAVOutputStream& ost) const;
+  bool HasSound(int fileIndex) const;
+  double PictureDelay(const TAVOutputStream& ost) const;
 
   // Video filter graph (video_filter_graph.cpp), built for the size, pixel
   // format and aspect of `geometry`.
@@ -148,6 +159,10 @@ class TRun {
   std::vector<uint8_t> FSubtitleBuffer;
   std::array<int, 52> FQpHistogram{};
   std::optional<int> FOfferTaken;  // the latest offer of more threads seen
+  // How far the inputs' times were moved to put the first picture on the
+  // output's frame grid (microseconds); a start given for the output keeps
+  // its place in the inputs.
+  int64_t FStartShift = 0;
   // By encoder; empty when encoding runs in this thread. Last: the workers
   // stop before anything they use goes.
   std::map<const AVCodecContext*, std::unique_ptr<TEncoderWorker>> FEncoderWorkers;

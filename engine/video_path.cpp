@@ -65,7 +65,17 @@ void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* pictur
   const double syncTime = static_cast<double>(ost.sync_ist->pts - T.Fstart_time) / 1000000.0;
   const double tb = av_q2d(enc->time_base);
   int64_t frames = 1;
-  if (T.Fvideo_sync_method != 0) {
+  const double firstSlot = syncTime / tb;
+  if (ost.frame_number == 0 && firstSlot > -0.6) {
+    // The first picture starts the output's clock at its own time, so that
+    // sound and pictures keep their distance; a container without start
+    // times shows it from the start of the file instead.
+    if (StartsTogether(ost) && HasSound(ost.file_index)) {
+      frames = std::llrint(firstSlot) + 1;
+    } else {
+      ost.sync_opts = std::llrint(firstSlot);
+    }
+  } else if (T.Fvideo_sync_method != 0) {
     const double vdelta = syncTime / tb - static_cast<double>(ost.sync_opts);
     const AVOutputFormat* format = T.Foutput_files[static_cast<size_t>(ost.file_index)]->ctx->oformat;
     const bool variableRate = (format->flags & AVFMT_VARIABLE_FPS) != 0;

@@ -1,9 +1,11 @@
 #include "profiles/output_composition.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,35 @@ std::string VideoFiltersOf(const TOutFileSet& entry) {
   return joined;
 }
 
+// Decimal NTSC rates ("29.97", "23.976", ...) as the exact rates they stand
+// for (30000/1001, 24000/1001); the library would read 2997/100.
+std::string ExactFrameRate(const std::string& rate) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
+  if (error != std::errc() || end != rate.data() + rate.size()) return rate;
+  const double whole = std::round(value * 1.001);
+  if (whole < 1 || std::fabs(value - std::round(value)) < 1e-9 || std::fabs(value - whole / 1.001) > 0.0015) return rate;
+  return std::to_string(static_cast<long long>(whole) * 1000) + "/1001";
+}
+
+// H.264 for a player that takes only some of it: the device's own preset.
+// The iPod preset's buffer (3000 kbit) exceeds level 1.3's 2000. With a
+// single reference picture (ipod640) libx264 marks the intra pictures it
+// puts at scene cuts as places to start decoding without making them IDR
+// pictures; there they start a new group at once, which costs nothing when
+// no picture refers further back anyway.
+struct TDeviceRule {
+  const char* Ext;
+  const char* Preset;
+  const char* Options;
+};
+constexpr TDeviceRule DeviceRules[] = {
+    {".ipod264", "libx264-ipod320", "bufsize=2000000\r\n"},  // iPod video: Baseline, level 1.3
+    {".iphone", "libx264-ipod640", "keyint_min=1\r\n"},     // iPhone, iPod touch: Baseline, level 3.0
+    {".psp264", "libx264-ipod640", "keyint_min=1\r\n"},     // PSP: Baseline within its Main, level 3.0
+    {".appletv", "libx264-main", ""},                        // Apple TV: Main
+};
+
 bool IsDiscType(const std::string& ext) {
   return ext == ".vcd" || ext == ".svcd" || ext == ".dvd" || ext == ".vob";
 }
@@ -132,7 +163,6 @@ void ApplyOutputTypeRules(const TOutFileSet& entry, std::string& ext, TOutputOpt
     out.VideoCodec = "mpeg4";
     out.AudioCodec = "libfaac";
     out.AudioSampleRate = 24000;
-    out.FrameRate = "15000/1001";
     ext = "_psp.mp4";
   } else if (ext == ".ipod") {
     out.VideoCodec = "mpeg4";
@@ -160,6 +190,13 @@ void ApplyOutputTypeRules(const TOutFileSet& entry, std::string& ext, TOutputOpt
   } else if (ext == ".3gp") {
     out.AudioChannels = 1;
     out.AudioSampleRate = 8000;
+  } else if (const auto device = std::find_if(std::begin(DeviceRules), std::end(DeviceRules),
+                                              [&](const TDeviceRule& rule) { return ext == rule.Ext; });
+             device != std::end(DeviceRules)) {
+    out.VideoCodec = "libx264";
+    out.VideoPreset = device->Preset;
+    out.ExtOptions += device->Options;
+    ext = ".mp4";
   } else if (IsDiscType(ext)) {
     out.TargetType = ext == ".vcd" ? ttVCD : ext == ".svcd" ? ttSVCD : ttDVD;
     if (ext == ".svcd") ext = ".mpg";
@@ -268,7 +305,7 @@ TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& prof
   ApplyAudioBasics(profile, out);
   if (entry.chkAudioVolumeChecked) out.AudioVolume = IntegerOr(entry.edtAudioVolumeText, -1);
   if (!profile.V_Resolution.empty()) out.FrameSize = profile.V_Resolution;
-  if (!profile.V_FrameRate.empty()) out.FrameRate = profile.V_FrameRate;
+  if (!profile.V_FrameRate.empty()) out.FrameRate = ExactFrameRate(profile.V_FrameRate);
   out.FrameAspectRatio = AspectRatioText(entry.grpAspectRatioItemIndex);
   if (profile.V_BitRate > 0) out.VideoBitrate = BitsPerSecond(profile.V_BitRate);
   if (profile.A_BitRate > 0) out.AudioBitrate = BitsPerSecond(profile.A_BitRate);

@@ -121,7 +121,9 @@ TEST_F(AudioPath, ClipStartsWithTheSoundOfItsFirstSecond) {
     const TSoundTrack sound = ReadSoundTrack(output);
     EXPECT_NEAR(SoundDuration(sound), 3.0, 0.1);
     EXPECT_NEAR(sound.StoredDuration, 3.0, 0.1);  // nothing hidden before the clip
-    EXPECT_NEAR(ToneFrequency(sound, 0.05, 0.9), fifthSecondTone, 5);
+    // AVI plays its sound from the file's start: silence fills the front up
+    // to where the clip's sound belongs, beside its first picture.
+    EXPECT_NEAR(ToneFrequency(sound, 0.1, 0.9), fifthSecondTone, 5);
     EXPECT_NEAR(ToneFrequency(sound, 1.1, 1.9), fifthSecondTone + params.ToneStepHz, 5);
     if (summary.VideoCodec != AV_CODEC_ID_NONE) {
       EXPECT_NEAR(summary.VideoFrames, 75, 2);

@@ -60,6 +60,9 @@ TEST_F(PictureGeometry, APictureSizeChangeMidStreamKeepsTheOutputSize) {
 
 TEST_F(PictureGeometry, CropScaleAndPadAreTheSameWithPerFileFilters) {
   auto geometry = [](TCustomFFmpeg& t) {
+    // Pictures only: AVI would hold a first picture that starts after the
+    // sound, which a filter resetting the times does not.
+    t.Faudio_disable = true;
     t.SetVideoCodec("mpeg4");
     t.SetQScale(2);
     t.SetCropTop(20);

@@ -196,6 +196,46 @@ TEST_F(TaskSettings, LibraryOptionsFollowTheSearchOrderAndReachNewContexts) {
   avformat_free_context(output);
 }
 
+// A flag-type option given with "+" or "-" (or a flag named alone) changes
+// only those bits of the new context's own default; a number is the whole
+// value. libx264 closes its GOPs by default, muxers rewrite stream headers.
+TEST_F(TaskSettings, FlagOptionsChangeOnlyTheirBitsOfEachContextsDefault) {
+  const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+  ASSERT_NE(x264, nullptr);
+  struct TCase {
+    std::vector<std::pair<const char*, const char*>> Options;
+    const AVCodec* Codec;
+    int64_t Expected;  // the encoder's "flags"
+  } cases[] = {
+      {{{"flags", "+loop"}}, x264, AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP},
+      {{{"flags", "loop"}}, x264, AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP},
+      {{{"flags", "+loop"}, {"flags", "-cgop"}}, x264, AV_CODEC_FLAG_LOOP_FILTER},
+      {{{"flags", "-cgop+qscale"}, {"flags", "+cgop"}}, x264, AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP},
+      {{{"flags", "+loop"}}, nullptr, AV_CODEC_FLAG_LOOP_FILTER},
+      {{{"flags", "0"}}, x264, 0},
+  };
+  for (const TCase& c : cases) {
+    std::string name;
+    for (const auto& [option, value] : c.Options) name += std::string(option) + "=" + value + " ";
+    SCOPED_TRACE(name + (c.Codec != nullptr ? c.Codec->name : "generic"));
+    Task.ResetTask();
+    for (const auto& [option, value] : c.Options) ASSERT_TRUE(Task.SetLibraryOption(option, value));
+    AVCodecContext* encoder = avcodec_alloc_context3(c.Codec);
+    Task.Options()->ApplyTo(encoder, otVideoEncoder);
+    EXPECT_EQ(static_cast<uint32_t>(encoder->flags), static_cast<uint32_t>(c.Expected));
+    avcodec_free_context(&encoder);
+  }
+
+  Task.ResetTask();
+  ASSERT_TRUE(Task.SetLibraryOption("fflags", "+genpts"));
+  AVFormatContext* output = avformat_alloc_context();
+  const int defaults = output->flags;
+  Task.Options()->ApplyTo(output, otOutputContainer);
+  EXPECT_EQ(output->flags, defaults | AVFMT_FLAG_GENPTS);
+  EXPECT_NE(defaults & AVFMT_FLAG_AUTO_BSF, 0);
+  avformat_free_context(output);
+}
+
 TEST_F(TaskSettings, LowBitrateWarns) {
   TLogCapture log;
   EXPECT_TRUE(Task.SetBitrate("b", "800"));

@@ -12,8 +12,6 @@ extern "C" {
 #include <set>
 #include <string>
 
-#include "component/ffmpeg_component.h"
-#include "medialib/loader.h"
 #include "platform/ini_file.h"
 #include "platform/text_utils.h"
 #include "profiles/language_texts.h"
@@ -22,6 +20,7 @@ extern "C" {
 #include "profiles/profile_options.h"
 #include "profiles/profile_store.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/profile_conversion.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -160,35 +159,18 @@ TEST_F(DeliveredProfiles, EveryProfileComposesWithEncodersOfThisBuild) {
 // Every delivered profile converts a short FLV with the engine of this build,
 // and the result reads back.
 TEST_F(DeliveredProfiles, EveryProfileConvertsAShortFile) {
-  ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
   TTempDir dir;
   TFlvParams params;
   params.DurationSeconds = 1;
   params.Width = 160;
   params.Height = 120;
   const std::string input = WriteFlv(params, dir.File("short.flv"));
-  std::filesystem::create_directories(dir.File("out"));
-  std::set<std::string> finalNames;
   for (const TProfileRef& ref : AllProfiles()) {
-    const std::string cell = Store.Table().Cell(ref.Group, ref.Row);
-    SCOPED_TRACE(SplitProfileCell(cell).Key);
-    TOutFileSet entry = NewOutFileSet(input, ref.Group, ref.Row);
-    TComposedOutput composed = ComposeOutputOptions(
-        entry, cell, ClipStateOf(entry), {dir.File("out"), [&](const std::string& name) { return finalNames.count(name) > 0; }});
-    finalNames.insert(entry.OutputFileName);
-    TInputOptions in = ComposeInputOptions(input, "", ClipStateOf(entry));
-    TFFmpegVCL component;
-    component.Verbose = -1;
-    ASSERT_EQ(component.AddTask(input, &in), 0) << component.LastErrMsg();
-    ASSERT_TRUE(component.SetOutputFile(0, composed.Options.FileName, &composed.Options)) << component.LastErrMsg();
-    std::string failure;
-    component.OnTerminate = [&](TCustomFFmpegVCL*, const TTerminateInfo& info) {
-      if (info.Exception) failure = info.ExceptionMsg;
-    };
-    component.Start(0);
-    EXPECT_EQ(failure, "");
+    SCOPED_TRACE(SplitProfileCell(Store.Table().Cell(ref.Group, ref.Row)).Key);
+    const TProfileConversion run = ConvertWithProfile(Store, ref.Group, ref.Row, input, dir.File("out"));
+    EXPECT_EQ(run.Failure, "");
     AVFormatContext* output = nullptr;
-    ASSERT_EQ(avformat_open_input(&output, composed.Options.FileName.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(avformat_open_input(&output, run.Output.c_str(), nullptr, nullptr), 0);
     EXPECT_GE(avformat_find_stream_info(output, nullptr), 0);
     EXPECT_GT(output->nb_streams, 0u);
     avformat_close_input(&output);

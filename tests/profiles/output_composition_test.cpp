@@ -102,20 +102,53 @@ TEST_F(Composition, RulesByOutputTypeEncoderAndEntrySettings) {
          EXPECT_EQ(o.FileExt, ".cd");
          EXPECT_EQ(o.TargetType, ttIgnore);
        }},
-      {"psp forces its container, encoders and rates",
+      {"psp forces its container, encoders and sample rate, and keeps the profile's frame rate",
        [](TProfileFields& f) {
          f.Type = "psp";
          f.VideoEncoder = "xvid";
          f.AudioEncoder = "mp3";
+         f.FrameRate = "29.97";
        },
        NoChange,
        [](const TOutputOptions& o) {
          EXPECT_EQ(o.FileExt, "_psp.mp4");
          EXPECT_EQ(o.FileFormat, "psp");
-         EXPECT_EQ(o.FrameRate, "15000/1001");
+         EXPECT_EQ(o.FrameRate, "30000/1001");
          EXPECT_EQ(o.VideoCodec, "mpeg4");
          EXPECT_EQ(o.AudioCodec, "aac");
          EXPECT_EQ(o.AudioSampleRate, 24000);
+       }},
+      {"decimal NTSC rates become exact, other rates stay as written",
+       [](TProfileFields& f) { f.FrameRate = "23.976"; }, NoChange,
+       [](const TOutputOptions& o) { EXPECT_EQ(o.FrameRate, "24000/1001"); }},
+      {"a rate of 59.94 is 60000/1001", [](TProfileFields& f) { f.FrameRate = "59.94"; }, NoChange,
+       [](const TOutputOptions& o) { EXPECT_EQ(o.FrameRate, "60000/1001"); }},
+      {"whole and other decimal rates stay", [](TProfileFields& f) { f.FrameRate = "12.5"; }, NoChange,
+       [](const TOutputOptions& o) { EXPECT_EQ(o.FrameRate, "12.5"); }},
+      {"iPod H.264 takes the iPod preset in an MP4 file",
+       [](TProfileFields& f) {
+         f.Type = "ipod264";
+         f.Caption = "ipod";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libx264");
+         EXPECT_EQ(o.VideoPreset, "libx264-ipod320");
+         EXPECT_EQ(o.ExtOptions, "bufsize=2000000\r\n");  // level 1.3's buffer
+         EXPECT_EQ(o.FileFormat, "ipod");
+         EXPECT_EQ(o.FileExt, ".mp4");
+       }},
+      {"iPhone and PSP H.264 take the 640 preset, which starts groups at scene cuts",
+       [](TProfileFields& f) { f.Type = "psp264"; }, NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoPreset, "libx264-ipod640");
+         EXPECT_EQ(o.ExtOptions, "keyint_min=1\r\n");
+         EXPECT_EQ(o.FileExt, ".mp4");
+       }},
+      {"Apple TV takes Main profile H.264", [](TProfileFields& f) { f.Type = "appletv"; }, NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libx264");
+         EXPECT_EQ(o.VideoPreset, "libx264-main");
        }},
       {"ipod forces MPEG-4 at 320x240", [](TProfileFields& f) { f.Type = "ipod"; }, NoChange,
        [](const TOutputOptions& o) {
