@@ -21,6 +21,7 @@ extern "C" {
 #include "profiles/profile_choices.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_store.h"
+#include "profiles/stream_copy_fit.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -69,13 +70,15 @@ void ExpectConvertibleHere(const TOutputOptions& out) {
                                      : av_guess_format(nullptr, out.FinalFileName.c_str(), nullptr);
   ASSERT_NE(format, nullptr) << "container " << out.FileFormat << " / " << out.FinalFileName;
 
-  if (!out.DisableVideo) {
+  if (!out.DisableVideo && out.VideoCodec != StreamCopyWord) {
     if (!out.VideoCodec.empty() && target.empty())
       EXPECT_TRUE(HasEncoder(out.VideoCodec)) << "video encoder " << out.VideoCodec;
     else
       EXPECT_TRUE(HasDefaultEncoder(format->video_codec)) << "default video of " << format->name;
   }
-  if (!out.AudioCodec.empty() && target.empty())
+  if (out.AudioCodec == StreamCopyWord)
+    EXPECT_NE(av_guess_format(out.FileFormat.c_str(), nullptr, nullptr), nullptr);
+  else if (!out.AudioCodec.empty() && target.empty())
     EXPECT_TRUE(HasEncoder(out.AudioCodec)) << "audio encoder " << out.AudioCodec;
   else
     EXPECT_TRUE(HasDefaultEncoder(format->audio_codec)) << "default audio of " << format->name;
@@ -94,7 +97,7 @@ TEST_F(DeliveredProfiles, HoldsEnoughGroupsAndEndsWithTheUserDefinedSection) {
   EXPECT_EQ(sections.back(), TLanguageTexts{}.Main.Userdefined);
   EXPECT_EQ(file.ReadSection(sections.back()), (std::vector<std::string>{GroupImageKey}));
   for (const auto& section : sections) EXPECT_EQ(file.ReadSection(section).front(), GroupImageKey);
-  EXPECT_EQ(groups.back().Caption, "Audio");
+  EXPECT_EQ(groups.back().Caption, "Modern formats (constant quality)");
 }
 
 TEST_F(DeliveredProfiles, EveryProfileStringReadsBackAsWritten) {
@@ -158,7 +161,8 @@ TEST_F(DeliveredProfiles, EveryProfileComposesWithEncodersOfThisBuild) {
 }
 
 // Every delivered profile converts a short FLV with the engine of this build,
-// and the result reads back.
+// and the result reads back. A profile that keeps the streams gets an input
+// whose codecs its container holds.
 TEST_F(DeliveredProfiles, EveryProfileConvertsAShortFile) {
   ASSERT_TRUE(TFFmpegLoader::Instance().Load(ConverterLibraries));
   TTempDir dir;
@@ -166,16 +170,24 @@ TEST_F(DeliveredProfiles, EveryProfileConvertsAShortFile) {
   params.DurationSeconds = 1;
   params.Width = 160;
   params.Height = 120;
-  const std::string input = WriteFlv(params, dir.File("short.flv"));
+  std::vector<std::pair<std::string, TInputCodecs>> inputs;
+  inputs.emplace_back(WriteFlv(params, dir.File("short.flv")), TInputCodecs{AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3});
+  params.VideoCodec = TFlvVideoCodec::H264;
+  params.AudioCodec = TFlvAudioCodec::Aac;
+  inputs.emplace_back(WriteFlv(params, dir.File("short_h264.flv")), TInputCodecs{AV_CODEC_ID_H264, AV_CODEC_ID_AAC});
   std::filesystem::create_directories(dir.File("out"));
   std::set<std::string> finalNames;
   for (const TProfileRef& ref : AllProfiles()) {
     const std::string cell = Store.Table().Cell(ref.Group, ref.Row);
     SCOPED_TRACE(SplitProfileCell(cell).Key);
-    TOutFileSet entry = NewOutFileSet(input, ref.Group, ref.Row);
+    TOutFileSet entry = NewOutFileSet(inputs.front().first, ref.Group, ref.Row);
     TComposedOutput composed = ComposeOutputOptions(
         entry, cell, ClipStateOf(entry), {dir.File("out"), [&](const std::string& name) { return finalNames.count(name) > 0; }});
     finalNames.insert(entry.OutputFileName);
+    std::string input;
+    for (const auto& [file, codecs] : inputs)
+      if (input.empty() && StreamCopyProblem(composed.Options, codecs).empty()) input = file;
+    ASSERT_FALSE(input.empty());
     TInputOptions in = ComposeInputOptions(input, "", ClipStateOf(entry));
     TFFmpegVCL component;
     component.Verbose = -1;
