@@ -15,6 +15,7 @@
 #include "profiles/output_names.h"
 #include "profiles/profile_options.h"
 #include "profiles/program_settings.h"
+#include "profiles/stream_copy_fit.h"
 
 namespace vexmora {
 
@@ -146,6 +147,13 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   } catch (const std::exception& error) {
     FObserver->ShowError(error.what());
     return discard(error.what());
+  }
+  // A file a profile that keeps its streams cannot take goes into the add
+  // window's list with its reason, like a file that is no Flash Video.
+  const std::string refusal = StreamCopyRefusal(out.Options, InputCodecsOf(probe.FileHandle()), FProfiles);
+  if (!refusal.empty()) {
+    FAddErrors.push_back(given + ": " + refusal);
+    return discard(refusal);
   }
   if (AddTaskToList(std::move(in), std::move(out)) < 0) return discard(FLastErrMsg);
   result.Added = true;
