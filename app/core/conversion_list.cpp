@@ -112,6 +112,16 @@ void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const std::string& folder
   out = ComposeOutputOptions(entry, cell, clip, {folder, [this](const std::string& name) { return FileInList1(name); }});
 }
 
+std::string TAppCore::PlannedOutputPath(const std::string& input) {
+  TOutFileSet entry = NewOutFileSet(AbsolutePath(input), FProfileGroup, FProfileIndex);
+  // A name the entry carries keeps its stem and takes the profile's ending.
+  entry.OutputFileName = FileNamePart(input);
+  TInputOptions in;
+  TComposedOutput out;
+  ComposeEntryOptions(entry, FOutputFolder, std::string(), in, out);
+  return out.Options.FinalFileName;
+}
+
 TAddResult TAppCore::AddFilesToList(const std::string& given) {
   const std::string path = AbsolutePath(given);
   TAddResult result;
