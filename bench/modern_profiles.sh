@@ -31,11 +31,11 @@ profiles=("MP4 - H.264 Video"
 quality() {
   local log=$work/quality.log
   ffmpeg -hide_banner -nostats -i "$1" -i "$2" \
-    -lavfi "[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr;[0:v]setpts=PTS-STARTPTS[c];[1:v]setpts=PTS-STARTPTS[d];[c][d]ssim" \
+    -lavfi "[0:v]setpts=PTS-STARTPTS,split[a][c];[1:v]setpts=PTS-STARTPTS,split[b][d];[a][b]psnr;[c][d]ssim" \
     -f null - >"$log" 2>&1 || true
   local psnr ssim
-  psnr=$(grep -o 'PSNR y:[^ ]* u:[^ ]* v:[^ ]* average:[0-9.inf]*' "$log" | sed 's/.*average://' | tail -1)
-  ssim=$(grep -o 'SSIM Y:[^ ]* U:[^ ]* V:[^ ]* All:[0-9.]*' "$log" | sed 's/.*All://' | tail -1)
+  psnr=$(grep 'PSNR y:' "$log" | grep -o 'average:[0-9.inf]*' | sed 's/average://' | tail -1 || true)
+  ssim=$(grep 'SSIM Y:' "$log" | grep -o 'All:[0-9.]*' | sed 's/All://' | tail -1 || true)
   echo "${psnr:-?} ${ssim:-?}"
 }
 
