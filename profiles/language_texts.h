@@ -150,6 +150,8 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(FrameRate, "FrameRate:")                                                           \
   X(Encoder, "Encoder:")                                                               \
   X(BitRate, "BitRate:")                                                               \
+  X(Quality, "Quality:")                                                               \
+  X(QualityUnit, "(lower is better)")                                                  \
   X(Audio, "Audio")                                                                    \
   X(SampleRate, "SampleRate:")                                                         \
   X(Channel, "Channel:")                                                               \

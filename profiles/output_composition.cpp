@@ -58,6 +58,11 @@ TOptionNormType NormOf(int32_t index) {
   return index >= 2 ? ntNTSC : ntAuto;
 }
 
+// One more line of library options; the record's earlier lines stay.
+void AddExtOption(TOutputOptions& out, const std::string& name, const std::string& value) {
+  out.ExtOptions += name + "=" + value + "\r\n";
+}
+
 void ApplyVideoEncoder(const std::string& word, TOutputOptions& out) {
   if (word == "divx") {
     out.VideoCodec = "mpeg4";
@@ -83,9 +88,30 @@ void ApplyVideoEncoder(const std::string& word, TOutputOptions& out) {
     out.FrameSize.clear();
     out.FrameAspectRatio = "5:4";
     out.AudioChannels = 2;
+  } else if (word == StreamCopyWord) {
+    out.VideoCodec = StreamCopyWord;
+  } else if (word == "hevc") {
+    out.VideoCodec = "libx265";
+    AddExtOption(out, "x265-params", "log-level=error");  // the library prints its notes itself
+  } else if (word == "vp9") {
+    // The library's default speed is meant for a two-pass master: hours for
+    // a short clip. This one is the usual choice for files to keep.
+    out.VideoCodec = "libvpx-vp9";
+    AddExtOption(out, "deadline", "good");
+    AddExtOption(out, "cpu-used", "4");
+    AddExtOption(out, "row-mt", "1");
+  } else if (word == "av1") {
+    out.VideoCodec = "libsvtav1";
+    AddExtOption(out, "preset", "8");
   } else {
     out.VideoCodec = word;
   }
+}
+
+// Words whose encoder the output type rules leave alone: the streams kept as
+// they are, and the encoders of constant-quality profiles.
+bool KeepsItsVideoEncoder(const std::string& word) {
+  return word == StreamCopyWord || word == "hevc" || word == "vp9" || word == "av1";
 }
 
 std::string AudioCodecOf(const std::string& word) {
@@ -93,6 +119,7 @@ std::string AudioCodecOf(const std::string& word) {
   if (word == "mp3" || word == "mp3 audio") return "libmp3lame";
   if (word == "ogg") return "libvorbis";
   if (word == "rmaudio") return {};  // the container's own default
+  if (word == "opus") return "libopus";
   if (word == "amr_nb") return "libopencore_amrnb";
   return word;  // "wmav2" and every other word as it is
 }
@@ -148,7 +175,7 @@ bool IsDiscType(const std::string& ext) {
 }
 
 // The rules keyed on the output extension; may change the extension itself.
-void ApplyOutputTypeRules(const TOutFileSet& entry, std::string& ext, TOutputOptions& out) {
+void ApplyOutputTypeRules(const TOutFileSet& entry, bool ownVideoEncoder, std::string& ext, TOutputOptions& out) {
   if (ext == ".flv" || ext == ".swf") {
     // These containers take MP3 only at these rates.
     const int32_t rate = out.AudioSampleRate;
@@ -179,8 +206,10 @@ void ApplyOutputTypeRules(const TOutFileSet& entry, std::string& ext, TOutputOpt
     out.VideoCodec = "wmv2";
     out.AudioCodec = "wmav2";
   } else if (ext == ".mkv") {
-    out.VideoCodec = "libx264";
-    out.VideoPreset = "libx264-default";
+    if (!ownVideoEncoder) {
+      out.VideoCodec = "libx264";
+      out.VideoPreset = "libx264-default";
+    }
   } else if (ext == ".wma") {
     out.DisableVideo = true;
     out.AudioCodec = "wmav2";
@@ -327,7 +356,8 @@ TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& prof
   ApplyOverlays(entry, composed);
   out.CopyTimestamp = entry.chkCopyTimestampChecked;
   out.VideoFilters = VideoFiltersOf(entry);
-  ApplyOutputTypeRules(entry, ext, out);
+  ApplyOutputTypeRules(entry, KeepsItsVideoEncoder(videoWord), ext, out);
+  if (profile.V_Quality >= 0 && !out.DisableVideo) AddExtOption(out, "crf", std::to_string(profile.V_Quality));
   out.Info.TimeStamp = 0.0;  // stamped when the output is set up
   ApplyCropAndPad(entry, out);
   ApplyDiscEnding(out, ext);

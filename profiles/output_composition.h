@@ -15,6 +15,10 @@
 
 namespace vexmora {
 
+// The encoder word of a profile that keeps a stream as it is (the engine's
+// stream copy).
+inline constexpr const char* StreamCopyWord = "copy";
+
 // The option editor's clip: a clip applies only when the trim box is enabled
 // and ticked and the start lies before the end (microseconds).
 struct TClipState {

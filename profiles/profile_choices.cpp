@@ -97,6 +97,17 @@ TProfileChoices ParseProfileChoices(const std::string& cell) {
   return choices;
 }
 
+TRateChoices SplitRateChoices(const std::vector<std::string>& videoBitRates) {
+  TRateChoices choices;
+  for (const std::string& item : videoBitRates) {
+    if (QualityOf(item) >= 0)
+      choices.Qualities.push_back(item.substr(1));
+    else
+      choices.BitRates.push_back(item);
+  }
+  return choices;
+}
+
 TProfileSelections ParseProfileSelections(const std::string& cell) {
   TProfileReader reader(SplitProfileParts(cell).Selections);
   TProfileSelections selections;

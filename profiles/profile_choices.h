@@ -29,6 +29,16 @@ struct TProfileChoices {
 };
 TProfileChoices ParseProfileChoices(const std::string& cell);
 
+// The video bit-rate choices of a profile rated by a constant quality are
+// "q<N>" items: the editor offers them as numbers in its quality box, and
+// the bit-rate box stays empty (and the other way round).
+struct TRateChoices {
+  std::vector<std::string> BitRates;
+  std::vector<std::string> Qualities;  // the numbers, without the "q"
+  bool ByQuality() const { return !Qualities.empty(); }
+};
+TRateChoices SplitRateChoices(const std::vector<std::string>& videoBitRates);
+
 // The eight selections as texts, as stored or as the boxes show them.
 struct TProfileSelections {
   std::string Resolution;

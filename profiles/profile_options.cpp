@@ -36,6 +36,15 @@ std::string WithoutOriginal(std::string text) { return text == "Original" ? std:
 
 }  // namespace
 
+int32_t QualityOf(const std::string& videoBitRateText) {
+  int32_t quality = -1;
+  if (videoBitRateText.size() < 2 || videoBitRateText.front() != QualityPrefix) return -1;
+  if (!ParseIniInteger(videoBitRateText.substr(1), quality) || quality < 0) return -1;
+  return quality;
+}
+
+std::string QualityText(int32_t quality) { return QualityPrefix + std::to_string(quality); }
+
 std::string TProfileReader::Take(const std::string& separator) {
   const auto position = FText.find(separator);
   if (position == std::string::npos) return {};
@@ -57,7 +66,9 @@ TOutputProfileOptions ParseProfileOptions(const std::string& cell) {
   options.V_Resolution = WithoutOriginal(reader.Take("&"));
   options.V_Encoder = reader.Take("&");
   options.V_FrameRate = WithoutOriginal(reader.Take("&"));
-  options.V_BitRate = IntegerOr(reader.Take("&"), 0);
+  const std::string videoRate = reader.Take("&");
+  options.V_BitRate = IntegerOr(videoRate, 0);
+  options.V_Quality = QualityOf(videoRate);
   options.A_SampleRate = IntegerOr(reader.Take("&"), 44100);
   options.A_Encoder = reader.Take("&");
   // An 8-bit field, as the profile file has always stored it.

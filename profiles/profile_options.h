@@ -30,6 +30,7 @@ struct TOutputProfileOptions {
   std::string V_Resolution;  // "W*H"; empty = the input's size
   std::string V_FrameRate;   // empty = the input's rate
   int32_t V_BitRate = 0;     // kbit/s; 0 = not set
+  int32_t V_Quality = -1;    // constant quality (the encoder's CRF); -1 = rated by V_BitRate
   std::string A_Encoder;
   int32_t A_SampleRate = 44100;
   uint8_t A_Channel = 2;
@@ -37,6 +38,15 @@ struct TOutputProfileOptions {
 
   bool operator==(const TOutputProfileOptions&) const = default;
 };
+
+// The video bit rate field may instead hold a constant quality: "q" and the
+// encoder's quality number (its CRF, lower is better). Older readers take
+// such a field for "no bit rate set", and older editors keep it as a choice
+// like any other, so profile files stay readable both ways.
+inline constexpr char QualityPrefix = 'q';
+// The quality number of a "q<N>" text, -1 for any other text.
+int32_t QualityOf(const std::string& videoBitRateText);
+std::string QualityText(int32_t quality);
 
 // Parses a table cell. Throws ProfileFormatError when the image index is not
 // an integer; every other field falls back to its default.

@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-qpa-plugins
   dbus-daemon xvfb xauth xdotool
+  parallel
   desktop-file-utils appstream
   libgtest-dev libgmock-dev
   libsimpleini-dev

@@ -153,11 +153,27 @@ void Configure(TAppCore& core, const TCliOptions& options, const TProgramFiles& 
   core.SetTimings({std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
 }
 
+// Whether the output the file would get is in the output folder already.
+bool SkipAsConverted(TAppCore& core, TCliObserver& observer, const std::string& file) {
+  std::string output;
+  try {
+    output = core.PlannedOutputPath(file);
+  } catch (const std::exception&) {
+    return false;  // adding it reports the damaged profile
+  }
+  std::error_code error;
+  if (output.empty() || !fs::exists(output, error)) return false;
+  observer.Skip(file, output);
+  return true;
+}
+
 // The names of the listed files as the command line gave them, in row order.
-std::vector<std::string> AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files) {
+std::vector<std::string> AddInputs(TAppCore& core, TCliObserver& observer, const std::vector<std::string>& files,
+                                   bool skipExisting) {
   std::vector<std::string> listed;
   for (const std::string& file : files) {
     if (Interrupted()) break;
+    if (skipExisting && SkipAsConverted(core, observer, file)) continue;
     const TAddResult added = core.AddFilesToList(file);
     if (added.Added)
       listed.push_back(file);
@@ -181,7 +197,7 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   if (!outputFolder) return ExitFailed;
   const std::vector<std::string> files = ExpandInputs(options);
   if (files.empty()) {
-    std::printf("Nothing to convert.\n");
+    if (!options.Json) std::printf("Nothing to convert.\n");
     return ExitConverted;
   }
 
@@ -202,11 +218,16 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   }
   Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
-  TCliObserver observer(core, display, logSink, quiet);
+  // Other programs read the events from the standard output; the progress
+  // display on the error stream stays empty.
+  const TJsonEvents json(stdout);
+  TCliObserver observer(core, display, logSink, quiet || options.Json);
+  if (options.Json) observer.SetJson(&json);
+  observer.SetDiscardStopped(options.SkipExisting);
   core.SetObserver(&observer);
   InstallInterruptHandler();
 
-  const std::vector<std::string> listed = AddInputs(core, observer, files);
+  const std::vector<std::string> listed = AddInputs(core, observer, files, options.SkipExisting);
   bool completed = !Interrupted();
   if (completed) ApplyMerge(options, core);
   observer.ExpectRows(listed);
@@ -216,14 +237,15 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
     loop.ProcessOnce(std::chrono::milliseconds(0));  // what adding the files said comes first
     logSink.Clear();  // each file's errors are counted from its conversion on
     core.Start();
-    if (!quiet) PrintStart(core, *profile);
+    if (!quiet && !options.Json) PrintStart(core, *profile);
     completed = RunToEnd(loop, core, observer);
     if (core.MergeOn() && core.MergeKind() == MergeInputFiles) observer.ApplyInputMerge();
   }
   logSink.Flush();
   loop.ProcessOnce(std::chrono::milliseconds(0));
   display.Close();
-  const bool everyFile = ReportOutcomes(stdout, observer);
+  const bool everyFile = ReportOutcomes(options.Json ? nullptr : stdout, observer);
+  observer.EmitSummary();
   core.SetObserver(nullptr);
   return everyFile && completed ? ExitConverted : ExitFailed;
 }

@@ -42,7 +42,8 @@ std::optional<int> ThreadCountOf(const std::string& text) {
 std::string UsageText() {
   return "Usage:\n"
          "  vexmora-cli [--profile \"GROUP/TITLE\"] [--output DIR] [--threads N]\n"
-         "              [--merge inputs|outputs] [--recursive] [-v|-q] FILE|FOLDER...\n"
+         "              [--merge inputs|outputs] [--recursive] [--skip-existing] [--json]\n"
+         "              [-v|-q] FILE|FOLDER...\n"
          "  vexmora-cli --list-profiles\n"
          "  vexmora-cli --info FILE\n"
          "  vexmora-cli --version\n"
@@ -58,6 +59,12 @@ std::string UsageText() {
          "  --merge inputs          join all input files into one output\n"
          "  --merge outputs         convert every file, then join the converted files\n"
          "  --recursive             scan the subfolders of FOLDER arguments too\n"
+         "  --skip-existing         leave out files whose output (the input's name with\n"
+         "                          the profile's extension) is already in the output\n"
+         "                          folder, so a stopped batch goes on where it was\n"
+         "  --json                  print one JSON object a line for every event (file\n"
+         "                          started, progress, finished, failed, skipped,\n"
+         "                          refused) instead of the text lines\n"
          "  -v, --verbose           also print the libraries' notes, not only their\n"
          "                          warnings and errors\n"
          "  -q, --quiet             print nothing but one closing line per file\n"
@@ -97,6 +104,10 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
       options.Command = TCliCommand::ListProfiles;
     } else if (argument == "--recursive") {
       options.Recursive = true;
+    } else if (argument == "--skip-existing") {
+      options.SkipExisting = true;
+    } else if (argument == "--json") {
+      options.Json = true;
     } else if (argument == "--verbose" || argument == "-v") {
       options.Verbosity = TCliVerbosity::Verbose;
     } else if (argument == "--quiet" || argument == "-q") {
@@ -135,6 +146,8 @@ TCliParseResult ParseCliArguments(const std::vector<std::string>& arguments) {
   switch (options.Command) {
     case TCliCommand::Convert:
       if (options.Inputs.empty()) return fail("no FILE or FOLDER given");
+      if (options.SkipExisting && options.Merge != TCliMerge::None)
+        return fail("--skip-existing looks for the output of each file; it does not go with --merge");
       break;
     case TCliCommand::Info:
       if (options.Inputs.size() != 1) return fail("--info takes exactly one FILE");

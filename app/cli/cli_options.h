@@ -29,6 +29,8 @@ struct TCliOptions {
   int Threads = 0;           // 0 = the settings' thread count
   TCliMerge Merge = TCliMerge::None;
   bool Recursive = false;
+  bool SkipExisting = false;  // leave out inputs whose output is already in the output folder
+  bool Json = false;          // one JSON object a line on the standard output for every event
   TCliVerbosity Verbosity = TCliVerbosity::Normal;
   std::vector<std::string> Inputs;  // files and folders; the file for --info
 };

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/json_events.h"
 #include "app/cli/progress_display.h"
 #include "app/core/app_core.h"
 
 namespace vexmora {
 
 struct TFileOutcome {
-  enum TState { Pending, Converted, Stopped, Failed, Refused, NotMerged };
+  enum TState { Pending, Converted, Stopped, Failed, Refused, NotMerged, Skipped };
   std::string Input;   // as the command line named it
   std::string Output;  // where the output is
   TState State = Pending;
@@ -30,14 +31,26 @@ class TCliObserver : public TCoreObserver {
   TCliObserver(TAppCore& core, TProgressDisplay& display, const TLogSink& log, bool quiet)
       : FCore(core), FDisplay(display), FLog(log), FQuiet(quiet) {}
 
+  // Every event also as a JSON line (the progress display stays empty).
+  void SetJson(const TJsonEvents* json) { FJson = json; }
+  // A stopped file leaves no partial output under its final name, which a
+  // later run with --skip-existing would take for a converted one.
+  void SetDiscardStopped(bool discard) { FDiscardStopped = discard; }
+
   // Before the run: one pending outcome per file row, in row order, named as
   // the command line named the files.
   void ExpectRows(const std::vector<std::string>& givenNames);
   void Refuse(const std::string& input, const std::string& reason);
+  // Left out: its output `output` is there already.
+  void Skip(const std::string& input, const std::string& output);
+  // The closing JSON line: how many files ended how.
+  void EmitSummary() const;
 
   void RowChanged(int row) override;
-  void TaskProgress(int row, const TProgressInfo& info) override { FFps[row] = info.FPS; }
+  void TaskStarted(int row) override;
+  void TaskProgress(int row, const TProgressInfo& info) override;
   void TaskEnded(int row, const TTerminateInfo& info) override;
+  void RowEnded(int row) override;
   void MergeEnded(const TTerminateInfo& info) override;
   void OutputPlaced(int row, const TPlacement& placement) override;
   void MergeLeavesOut(const std::vector<std::pair<std::string, std::string>>& files) override;
@@ -57,19 +70,27 @@ class TCliObserver : public TCoreObserver {
  private:
   static void Settle(TFileOutcome& outcome, const TTerminateInfo& info);
   TFileOutcome* OutcomeOfInput(const std::string& input);
+  void ShowBatchLine();
+  void EmitProgress(int row) const;
+  void EmitEnd(const TFileOutcome& outcome) const;
 
   TAppCore& FCore;
   TProgressDisplay& FDisplay;
   const TLogSink& FLog;
   bool FQuiet;
+  const TJsonEvents* FJson = nullptr;
+  bool FDiscardStopped = false;
   std::map<int, int> FFps;  // by row: the newest speed
+  int FProgressDue = -1;    // the row whose report is to be printed as JSON
+  TProgressInfo FProgress;  // that report
   std::vector<TFileOutcome> FOutcomes;
-  std::vector<TFileOutcome> FRefused;
+  std::vector<TFileOutcome> FRefused;  // and the skipped files
   TFileOutcome FMerge;
   bool FCycleOver = false;
 };
 
-// Prints one line per file and the merged file; true when everything was converted.
+// Prints one line per file and the merged file (nothing without a stream);
+// true when everything was converted or skipped.
 bool ReportOutcomes(std::FILE* stream, const TCliObserver& observer);
 
 }  // namespace vexmora

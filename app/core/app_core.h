@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/batch_progress.h"
 #include "app/core/core_services.h"
 #include "app/core/list_row.h"
 #include "app/core/log_sink.h"
@@ -153,6 +154,9 @@ class TAppCore {
   // Composes the options of entry `row` from its profile, for an input
   // opened in the format its content shows. Throws ProfileFormatError.
   void ComposeOptions(int row, TInputOptions& in, TComposedOutput& out);
+  // The output a file added now would get with the selected profile, without
+  // the "_N" that a name already taken would add. Throws ProfileFormatError.
+  std::string PlannedOutputPath(const std::string& input);
   // True when a row shows this output name (the path's file-name part).
   bool FileInList1(const std::string& path) const;
 
@@ -218,6 +222,9 @@ class TAppCore {
   bool Converting() const { return FConverting; }
   // Tasks of the current run that are converting now.
   int RunningTaskCount() const;
+  // The whole run's files, percentage and time left (files of the list;
+  // not for a merge).
+  TBatchFigures BatchProgress() const;
   bool Merging() const { return FMerging; }
   bool Paused() const { return FPaused; }
   bool UserStopedAll() const { return FUserStopedAll; }
@@ -360,6 +367,7 @@ class TAppCore {
   bool FUserStopedAll = false;
   std::deque<int> FPendingRows;  // rows whose turn has not come
   int FRowsEnded = 0;            // rows of the current run that ended
+  std::chrono::steady_clock::time_point FRunStarted;
   int FPendingSteps = 0;         // armed steps after a run
   std::vector<std::string> FFinishedList;
 

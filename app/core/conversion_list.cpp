@@ -15,6 +15,7 @@
 #include "profiles/output_names.h"
 #include "profiles/profile_options.h"
 #include "profiles/program_settings.h"
+#include "profiles/stream_copy_fit.h"
 
 namespace vexmora {
 
@@ -111,6 +112,16 @@ void TAppCore::ComposeEntryOptions(TOutFileSet& entry, const std::string& folder
   out = ComposeOutputOptions(entry, cell, clip, {folder, [this](const std::string& name) { return FileInList1(name); }});
 }
 
+std::string TAppCore::PlannedOutputPath(const std::string& input) {
+  TOutFileSet entry = NewOutFileSet(AbsolutePath(input), FProfileGroup, FProfileIndex);
+  // A name the entry carries keeps its stem and takes the profile's ending.
+  entry.OutputFileName = FileNamePart(input);
+  TInputOptions in;
+  TComposedOutput out;
+  ComposeEntryOptions(entry, FOutputFolder, std::string(), in, out);
+  return out.Options.FinalFileName;
+}
+
 TAddResult TAppCore::AddFilesToList(const std::string& given) {
   const std::string path = AbsolutePath(given);
   TAddResult result;
@@ -146,6 +157,13 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   } catch (const std::exception& error) {
     FObserver->ShowError(error.what());
     return discard(error.what());
+  }
+  // A file a profile that keeps its streams cannot take goes into the add
+  // window's list with its reason, like a file that is no Flash Video.
+  const std::string refusal = StreamCopyRefusal(out.Options, InputCodecsOf(probe.FileHandle()), FProfiles);
+  if (!refusal.empty()) {
+    FAddErrors.push_back(given + ": " + refusal);
+    return discard(refusal);
   }
   if (AddTaskToList(std::move(in), std::move(out)) < 0) return discard(FLastErrMsg);
   result.Added = true;

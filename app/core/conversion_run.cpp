@@ -98,6 +98,7 @@ void TAppCore::StartConvertList() {
   FConverting = true;
   FPaused = false;
   FRowsEnded = 0;
+  FRunStarted = std::chrono::steady_clock::now();
   FFinishedList.clear();
   FPendingRows.clear();
   for (int row = 0; row < FileRowCount(); ++row) FPendingRows.push_back(row);
@@ -157,6 +158,7 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
   lane.Component->TasksAlongside = TasksBeside(lane, lane.RemainingSeconds);
   lane.Component->Start(1);
   if (FPaused) lane.Component->Pause();
+  FObserver->TaskStarted(row);
   return true;
 }
 
@@ -250,6 +252,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info) {
   FOutFileList[static_cast<std::size_t>(row)].Produced = !info.Exception;
   FObserver->TaskEnded(row, info);
   PlaceRowOutput(row);
+  FObserver->RowEnded(row);
   FObserver->RowChanged(row);
   if (info.Exception) FObserver->ShowWarning(info.ExceptionMsg);
   FinishRunWhenComplete();

@@ -77,8 +77,13 @@ class TCoreObserver {
   // A progress report of the task converting `row` (or of the merge, for the
   // merge row), right before the row's cells show it.
   virtual void TaskProgress(int /*row*/, const TProgressInfo& /*info*/) {}
+  // The task of `row` started converting in a run.
+  virtual void TaskStarted(int /*row*/) {}
   // A task of the conversion run ended (already handled by the core).
   virtual void TaskEnded(int /*row*/, const TTerminateInfo& /*info*/) {}
+  // After TaskEnded: the row's output has its final name (OutputPlaced came
+  // first), or there is none.
+  virtual void RowEnded(int /*row*/) {}
   // The merge task ended, or a merge could not start (with Exception set).
   virtual void MergeEnded(const TTerminateInfo& /*info*/) {}
   // A produced output was given its final name (or could not be, Placed

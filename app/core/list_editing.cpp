@@ -8,6 +8,7 @@
 #include "app/core/merge_options.h"
 #include "app/core/probe_closer.h"
 #include "profiles/output_names.h"
+#include "profiles/stream_copy_fit.h"
 
 namespace vexmora {
 
@@ -86,6 +87,11 @@ TEditResult TAppCore::ApplyEntry(int row, const TOutFileSet& edited) {
     ComposeEntryOptions(entry, OutFolder(row), probe.ForceFormat(), in, composed);
   } catch (const std::exception& error) {
     return {false, error.what()};
+  }
+  const std::string refusal = StreamCopyRefusal(composed.Options, InputCodecsOf(probe.FileHandle()), FProfiles);
+  if (!refusal.empty()) {
+    FObserver->ShowError(fs::path(edited.FileName).filename().string() + ": " + refusal);
+    return {false, refusal};
   }
   TOutFileSet previous = std::exchange(Entry(row), std::move(entry));
   if (InsertTaskToList(row, std::move(in), std::move(composed))) return {true, {}};

@@ -109,9 +109,15 @@ void ProfileEditor::BuildBoxes() {
   video->addWidget(label("lblFramRate", &TSettingsTexts::FrameRate, gbVideo), 2, 0);
   video->addWidget(cmbFrameRate, 2, 1);
   video->addWidget(new QLabel(QStringLiteral("fps"), gbVideo), 2, 2);
-  video->addWidget(label("lblVBitRate", &TSettingsTexts::BitRate, gbVideo), 3, 0);
-  video->addWidget(cmbVBitRate, 3, 1);
-  video->addWidget(new QLabel(QStringLiteral("kbps"), gbVideo), 3, 2);
+  m_bitRateRow = {label("lblVBitRate", &TSettingsTexts::BitRate, gbVideo), cmbVBitRate,
+                  new QLabel(QStringLiteral("kbps"), gbVideo)};
+  cmbQuality = ChoiceBox("cmbQuality", gbVideo);
+  m_qualityRow = {label("lblQuality", &TSettingsTexts::Quality, gbVideo), cmbQuality,
+                  label("lblQualityUnit", &TSettingsTexts::QualityUnit, gbVideo)};
+  for (int column = 0; column < 3; ++column) {
+    video->addWidget(m_bitRateRow[static_cast<std::size_t>(column)], 3, column);
+    video->addWidget(m_qualityRow[static_cast<std::size_t>(column)], 4, column);
+  }
 
   gbAudio = new QGroupBox(this);
   gbAudio->setObjectName(QStringLiteral("gbAudio"));
@@ -208,7 +214,11 @@ void ProfileEditor::FillBoxes(const std::string& cell, bool editableVideo) {
   Fill(*cmbResolution, choices.Resolutions);
   Fill(*cmbVEncoder, choices.VideoEncoders);
   Fill(*cmbFrameRate, choices.FrameRates);
-  Fill(*cmbVBitRate, choices.VideoBitRates);
+  const TRateChoices rates = SplitRateChoices(choices.VideoBitRates);
+  Fill(*cmbVBitRate, rates.BitRates);
+  Fill(*cmbQuality, rates.Qualities);
+  for (QWidget* widget : m_bitRateRow) widget->setVisible(!rates.ByQuality());
+  for (QWidget* widget : m_qualityRow) widget->setVisible(rates.ByQuality());
   Fill(*cmbSampleRate, choices.SampleRates);
   Fill(*cmbAEncoder, choices.AudioEncoders);
   Fill(*cmbABitRate, choices.AudioBitRates);
@@ -217,6 +227,8 @@ void ProfileEditor::FillBoxes(const std::string& cell, bool editableVideo) {
   SelectStored(*cmbVEncoder, stored.VideoEncoder, Qt::CaseInsensitive);
   SelectStored(*cmbAEncoder, stored.AudioEncoder, Qt::CaseInsensitive);
   SelectStored(*cmbVBitRate, stored.VideoBitRate, Qt::CaseSensitive);
+  const int32_t quality = QualityOf(stored.VideoBitRate);
+  SelectStored(*cmbQuality, quality >= 0 ? std::to_string(quality) : std::string(), Qt::CaseSensitive);
   SelectStored(*cmbSampleRate, stored.SampleRate, Qt::CaseSensitive);
   SelectStored(*cmbABitRate, stored.AudioBitRate, Qt::CaseSensitive);
   cmbChannel->setCurrentIndex(stored.Channels - 1);
@@ -228,7 +240,8 @@ TProfileSelections ProfileEditor::Selections() const {
   boxes.Resolution = cmbResolution->currentText().toStdString();
   boxes.VideoEncoder = cmbVEncoder->currentText().toStdString();
   boxes.FrameRate = cmbFrameRate->currentText().toStdString();
-  boxes.VideoBitRate = cmbVBitRate->currentText().toStdString();
+  boxes.VideoBitRate = cmbQuality->count() > 0 ? QualityPrefix + cmbQuality->currentText().toStdString()
+                                               : cmbVBitRate->currentText().toStdString();
   boxes.SampleRate = cmbSampleRate->currentText().toStdString();
   boxes.AudioEncoder = cmbAEncoder->currentText().toStdString();
   boxes.Channels = cmbChannel->currentIndex() + 1;

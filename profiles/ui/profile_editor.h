@@ -52,6 +52,7 @@ class ProfileEditor : public QDialog {
   QComboBox* cmbVEncoder;
   QComboBox* cmbFrameRate;
   QComboBox* cmbVBitRate;
+  QComboBox* cmbQuality;  // for profiles rated by a constant quality instead
   QGroupBox* gbAudio;
   QComboBox* cmbSampleRate;
   QComboBox* cmbAEncoder;
@@ -91,6 +92,8 @@ class ProfileEditor : public QDialog {
   std::string m_curUserDifinedCaption;
   bool m_okPressed = false;
   std::vector<std::pair<QLabel*, std::string TSettingsTexts::*>> m_labels;
+  std::vector<QWidget*> m_bitRateRow;  // label, box and unit, shown for one way of rating
+  std::vector<QWidget*> m_qualityRow;
 };
 
 }  // namespace vexmora

@@ -288,5 +288,44 @@ TEST_F(ProfileEditorTest, AUserDefinedSizeMustBeTwoNumbersJoinedByAStar) {
   EXPECT_EQ(ParseProfileSelections(Window->ProfileLists().CurrentCell()).Resolution, "400*300");
 }
 
+// A profile rated by a constant quality shows its quality, not a bit rate;
+// the user picks another with the keys and keeps it for the run or in the file.
+TEST_F(ProfileEditorTest, TheQualityOfAConstantQualityProfileIsShownAndChosenWithTheKeys) {
+  OpenWindow();
+  int group = -1;
+  InProfileEditor([&](ProfileEditor& editor) {
+    EXPECT_TRUE(editor.cmbVBitRate->isVisibleTo(&editor));
+    EXPECT_FALSE(editor.cmbQuality->isVisibleTo(&editor));
+    editor.cbxProfile1->setFocus();
+    QTest::keyClick(editor.cbxProfile1, Qt::Key_End);  // the last group: the modern formats
+    group = editor.Lists().GroupIndex();
+    ASSERT_EQ(editor.cbxProfile2->currentText(), QStringLiteral("MP4 - H.264 web (constant quality, fast start)"));
+    EXPECT_FALSE(editor.cmbVBitRate->isVisibleTo(&editor));
+    ASSERT_TRUE(editor.cmbQuality->isVisibleTo(&editor));
+    EXPECT_EQ(editor.cmbQuality->currentText(), QStringLiteral("23"));
+    editor.cmbQuality->setFocus();
+    QTest::keyClick(editor.cmbQuality, Qt::Key_Down);
+    EXPECT_EQ(editor.cmbQuality->currentText(), QStringLiteral("26"));
+    QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(editor.isVisible());
+  });
+  ASSERT_GE(group, 0);
+  EXPECT_EQ(ParseProfileOptions(Files->Profiles().Table().Cell(group, 0)).V_Quality, 26);
+  EXPECT_EQ(ParseProfileSelections(Files->Profiles().Table().Cell(group, 0)).VideoBitRate, "q26");
+
+  // Shown again as chosen; "Save as default" keeps it in the file.
+  InProfileEditor([&](ProfileEditor& editor) {
+    EXPECT_EQ(editor.Lists().GroupIndex(), group);
+    EXPECT_EQ(editor.cmbQuality->currentText(), QStringLiteral("26"));
+    QTest::keyClick(editor.cmbQuality, Qt::Key_Up);
+    QTest::keyClick(editor.cmbQuality, Qt::Key_Up);
+    QTest::mouseClick(editor.btnDefault, Qt::LeftButton);
+    editor.btnCancel->click();
+  });
+  TProfileStore reread;
+  reread.Load(Files->ProfileFile());
+  EXPECT_EQ(ParseProfileOptions(reread.Table().Cell(group, 0)).V_Quality, 21);
+}
+
 }  // namespace
 }  // namespace vexmora::test

@@ -19,6 +19,7 @@ extern "C" {
 #include "profiles/profile_choices.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_store.h"
+#include "profiles/stream_copy_fit.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/profile_conversion.h"
 #include "tests/fixtures/temp_dir.h"
@@ -68,13 +69,15 @@ void ExpectConvertibleHere(const TOutputOptions& out) {
                                      : av_guess_format(nullptr, out.FinalFileName.c_str(), nullptr);
   ASSERT_NE(format, nullptr) << "container " << out.FileFormat << " / " << out.FinalFileName;
 
-  if (!out.DisableVideo) {
+  if (!out.DisableVideo && out.VideoCodec != StreamCopyWord) {
     if (!out.VideoCodec.empty() && target.empty())
       EXPECT_TRUE(HasEncoder(out.VideoCodec)) << "video encoder " << out.VideoCodec;
     else
       EXPECT_TRUE(HasDefaultEncoder(format->video_codec)) << "default video of " << format->name;
   }
-  if (!out.AudioCodec.empty() && target.empty())
+  if (out.AudioCodec == StreamCopyWord)
+    EXPECT_NE(av_guess_format(out.FileFormat.c_str(), nullptr, nullptr), nullptr);
+  else if (!out.AudioCodec.empty() && target.empty())
     EXPECT_TRUE(HasEncoder(out.AudioCodec)) << "audio encoder " << out.AudioCodec;
   else
     EXPECT_TRUE(HasDefaultEncoder(format->audio_codec)) << "default audio of " << format->name;
@@ -93,7 +96,7 @@ TEST_F(DeliveredProfiles, HoldsEnoughGroupsAndEndsWithTheUserDefinedSection) {
   EXPECT_EQ(sections.back(), TLanguageTexts{}.Main.Userdefined);
   EXPECT_EQ(file.ReadSection(sections.back()), (std::vector<std::string>{GroupImageKey}));
   for (const auto& section : sections) EXPECT_EQ(file.ReadSection(section).front(), GroupImageKey);
-  EXPECT_EQ(groups.back().Caption, "Audio");
+  EXPECT_EQ(groups.back().Caption, "Modern formats (constant quality)");
 }
 
 TEST_F(DeliveredProfiles, EveryProfileStringReadsBackAsWritten) {
@@ -157,16 +160,28 @@ TEST_F(DeliveredProfiles, EveryProfileComposesWithEncodersOfThisBuild) {
 }
 
 // Every delivered profile converts a short FLV with the engine of this build,
-// and the result reads back.
+// and the result reads back. A profile that keeps the streams gets an input
+// whose codecs its container holds.
 TEST_F(DeliveredProfiles, EveryProfileConvertsAShortFile) {
   TTempDir dir;
   TFlvParams params;
   params.DurationSeconds = 1;
   params.Width = 160;
   params.Height = 120;
-  const std::string input = WriteFlv(params, dir.File("short.flv"));
+  std::vector<std::pair<std::string, TInputCodecs>> inputs;
+  inputs.emplace_back(WriteFlv(params, dir.File("short.flv")), TInputCodecs{AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3});
+  params.VideoCodec = TFlvVideoCodec::H264;
+  params.AudioCodec = TFlvAudioCodec::Aac;
+  inputs.emplace_back(WriteFlv(params, dir.File("short_h264.flv")), TInputCodecs{AV_CODEC_ID_H264, AV_CODEC_ID_AAC});
   for (const TProfileRef& ref : AllProfiles()) {
-    SCOPED_TRACE(SplitProfileCell(Store.Table().Cell(ref.Group, ref.Row)).Key);
+    const std::string cell = Store.Table().Cell(ref.Group, ref.Row);
+    SCOPED_TRACE(SplitProfileCell(cell).Key);
+    TOutFileSet entry = NewOutFileSet(inputs.front().first, ref.Group, ref.Row);
+    const TComposedOutput composed = ComposeOutputOptions(entry, cell, ClipStateOf(entry), {dir.File("plan"), nullptr});
+    std::string input;
+    for (const auto& [file, codecs] : inputs)
+      if (input.empty() && StreamCopyProblem(composed.Options, codecs).empty()) input = file;
+    ASSERT_FALSE(input.empty());
     const TProfileConversion run = ConvertWithProfile(Store, ref.Group, ref.Row, input, dir.File("out"));
     EXPECT_EQ(run.Failure, "");
     AVFormatContext* output = nullptr;

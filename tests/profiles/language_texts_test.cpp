@@ -29,7 +29,7 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 239);
+  EXPECT_EQ(count, 241);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
                                                           {"Dialog", 34},
                                                           {"Finished", 4},
@@ -39,7 +39,7 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
                                                           {"OutputSettings", 60},
                                                           {"RunningMode", 4},
                                                           {"Saveas", 11},
-                                                          {"Settings", 16}}));
+                                                          {"Settings", 18}}));
   // A few texts whose exact form matters.
   EXPECT_EQ(texts.Options.Priority, "  Priority in converting background   ");
   EXPECT_EQ(texts.Dialog.SaveProfile,

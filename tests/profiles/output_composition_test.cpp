@@ -240,6 +240,7 @@ TEST_F(Composition, RulesByOutputTypeEncoderAndEntrySettings) {
        [](const TOutputOptions& o) { EXPECT_EQ(o.VideoFilters, ""); }},
       {"dvvideo with an audio encoder word uses 16-bit PCM",
        [](TProfileFields& f) {
+         f.Caption = "dv";
          f.VideoEncoder = "DVVideo";
          f.AudioEncoder = "mp3";
        },
@@ -453,6 +454,115 @@ TEST_F(Composition, UnreadableImageTurnsTheImageOverlayOff) {
     EXPECT_FALSE(composed.Options.CustomHook);
     EXPECT_FALSE(entry.chkAddImageChecked);
     EXPECT_EQ(entry.edtImageFileText, "");
+  }
+}
+
+bool HasLine(const TOutputOptions& out, const std::string& line) {
+  return ("\r\n" + out.ExtOptions).find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+// The words of the later profiles: stream copy, the constant-quality
+// encoders, and fast start for the MP4 family.
+TEST_F(Composition, KeptStreamsQualityAndFastStart) {
+  const TCompositionCase cases[] = {
+      {"copy keeps both streams",
+       [](TProfileFields& f) {
+         f.Resolution = f.FrameRate = "Original";
+         f.VideoEncoder = f.AudioEncoder = "copy";
+         f.VideoBitRate = f.AudioBitRate = "";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "copy");
+         EXPECT_EQ(o.AudioCodec, "copy");
+         EXPECT_FALSE(o.DisableVideo);
+         EXPECT_EQ(o.FrameSize, "");
+         EXPECT_EQ(o.VideoBitrate, -1);  // not set
+       }},
+      {"MKV keeps a copied video instead of H.264",
+       [](TProfileFields& f) {
+         f.Type = "MKV";
+         f.Caption = "matroska";
+         f.VideoEncoder = "copy";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "copy");
+         EXPECT_EQ(o.VideoPreset, "");
+       }},
+      {"MKV keeps AV1",
+       [](TProfileFields& f) {
+         f.Type = "MKV";
+         f.Caption = "matroska";
+         f.VideoEncoder = "av1";
+         f.AudioEncoder = "opus";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libsvtav1");
+         EXPECT_EQ(o.AudioCodec, "libopus");
+         EXPECT_TRUE(HasLine(o, "preset=8"));
+       }},
+      {"MKV still turns an old encoder into H.264",
+       [](TProfileFields& f) {
+         f.Type = "MKV";
+         f.Caption = "matroska";
+         f.VideoEncoder = "mpeg4";
+       },
+       NoChange, [](const TOutputOptions& o) { EXPECT_EQ(o.VideoCodec, "libx264"); }},
+      {"a quality becomes the encoder's CRF, no bit rate",
+       [](TProfileFields& f) { f.VideoBitRate = "q23"; }, NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libx264");
+         EXPECT_EQ(o.VideoBitrate, -1);  // not set
+         EXPECT_TRUE(HasLine(o, "crf=23"));
+       }},
+      {"HEVC into MP4",
+       [](TProfileFields& f) {
+         f.VideoEncoder = "hevc";
+         f.VideoBitRate = "q28";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libx265");
+         EXPECT_TRUE(HasLine(o, "crf=28"));
+       }},
+      {"VP9 and Opus into WebM at a usable speed",
+       [](TProfileFields& f) {
+         f.Type = "WEBM";
+         f.Caption = "webm";
+         f.VideoEncoder = "vp9";
+         f.VideoBitRate = "q32";
+         f.AudioEncoder = "opus";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_EQ(o.VideoCodec, "libvpx-vp9");
+         EXPECT_EQ(o.AudioCodec, "libopus");
+         EXPECT_EQ(o.FileExt, ".webm");
+         EXPECT_TRUE(HasLine(o, "crf=32"));
+         EXPECT_TRUE(HasLine(o, "cpu-used=4"));
+         EXPECT_EQ(o.VideoBitrate, -1);  // not set
+       }},
+      {"a quality on an audio-only profile asks nothing of a video encoder",
+       [](TProfileFields& f) {
+         f = AudioOnlyFields("M4A", "aac");
+         f.Caption = "ipod";
+         f.VideoBitRate = "q23";
+       },
+       NoChange,
+       [](const TOutputOptions& o) {
+         EXPECT_TRUE(o.DisableVideo);
+         EXPECT_FALSE(HasLine(o, "crf=23"));
+       }},
+  };
+  for (const TCompositionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProfileFields fields;
+    c.Profile(fields);
+    TOutFileSet entry = NewOutFileSet("/in/clip.flv", 0, 0);
+    c.Entry(entry);
+    c.Check(Compose(fields, entry).Options);
   }
 }
 

@@ -55,6 +55,32 @@ TEST(ParseProfileOptions, FallsBackFieldByField) {
   EXPECT_THROW(ParseProfileOptions(CellOf(fields)), ProfileFormatError);
 }
 
+// A constant quality sits in the video bit rate field as "q" and a number:
+// a file written before it existed reads as it always did, and an older
+// reader takes the new field for "no bit rate".
+TEST(ParseProfileOptions, VideoBitRateFieldHoldsAQualityOrKilobits) {
+  const struct {
+    const char* Field;
+    int32_t BitRate;
+    int32_t Quality;
+  } cases[] = {{"800", 800, -1}, {"q23", 0, 23}, {"q0", 0, 0},   {"q", 0, -1},
+               {"q-1", 0, -1},   {"qx", 0, -1},  {"23q", 0, -1}, {"", 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    TProfileFields fields;
+    fields.VideoBitRate = c.Field;
+    const TOutputProfileOptions options = ParseProfileOptions(CellOf(fields));
+    EXPECT_EQ(options.V_BitRate, c.BitRate);
+    EXPECT_EQ(options.V_Quality, c.Quality);
+    EXPECT_EQ(QualityOf(c.Field), c.Quality);
+  }
+  EXPECT_EQ(QualityText(28), "q28");
+  TProfileFields fields;
+  fields.VideoBitRate = "q23";
+  fields.Lists = "Original&h264&Original&q18|q23|q28&44100&aac&1|2&128";
+  EXPECT_EQ(ProfileStringProblem(ProfileStringOf(fields)), "");
+}
+
 TEST(ProfileCell, SplitsIntoItsParts) {
   const TProfileFields fields;
   const std::string profile = ProfileStringOf(fields);
