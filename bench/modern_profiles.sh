@@ -23,9 +23,9 @@ mv "$work/made/flv1.flv" "$work/h264.flv"
 profiles=("MP4 - H.264 Video"
   "MP4 - H.264 web (constant quality, fast start)"
   "MP4 - H.265 / HEVC (constant quality)"
-  "WebM - VP9 + Opus (constant quality)"
-  "WebM - AV1 + Opus (constant quality)"
-  "MKV - AV1 + Opus (constant quality)")
+  "WebM - VP9 and Opus (constant quality)"
+  "WebM - AV1 and Opus (constant quality)"
+  "MKV - AV1 and Opus (constant quality)")
 
 # "psnr ssim" of the pictures of $1 against those of $2.
 quality() {

@@ -34,7 +34,7 @@ TEST_F(Cli, ListsOneGroupSlashTitleLinePerProfile) {
   EXPECT_EQ(lines.front(), "AVI Video/AVI - DivX Video");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "MP4 / MOV / MKV Video/MP4 - H.264 Video"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Audio/MP2 - MPEG Layer-2 Audio"), lines.end());
-  EXPECT_EQ(lines.back(), "Modern formats (constant quality)/MKV - AV1 + Opus (constant quality)");
+  EXPECT_EQ(lines.back(), "Modern formats (constant quality)/MKV - AV1 and Opus (constant quality)");
 }
 
 // A program folder named by VEXMORA_PROGRAM_FOLDER that holds nothing yet
