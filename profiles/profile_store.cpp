@@ -15,6 +15,7 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
   FWarnings.clear();
 
   const TIniSnapshot file(fileName);
+  if (!file.Problem().empty()) FWarnings.push_back(file.Problem());
   const std::string& userGroup = LanguageTexts().Main.Userdefined;
   int32_t group = 0;
   for (const std::string& section : file.ReadSections()) {
