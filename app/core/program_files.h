@@ -20,8 +20,9 @@ struct TProgramStart {
   bool Ok = false;
   // Why the program cannot go on: the profile file could not be read.
   std::string Error;
-  // What the user should hear of all the same: damaged user-defined
-  // profiles that were left out.
+  // What the user should hear of all the same: program files that are
+  // damaged or cannot be read, refused language texts, damaged profiles
+  // that were left out.
   std::vector<std::string> Warnings;
 };
 
