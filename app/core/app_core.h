@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/core/core_services.h"
+#include "app/core/kept_outputs.h"
 #include "app/core/list_row.h"
 #include "app/core/log_sink.h"
 #include "app/core/output_name_check.h"
@@ -188,10 +189,14 @@ class TAppCore {
   std::vector<TEditResult> ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile);
 
   // Temporaries and the rebuild after a run.
-  // Deletes leftover temporary outputs directly in the output folder (not
-  // those of tasks alive in this or another running instance, nor outputs
-  // kept because they could not take a final name); the count.
+  // Deletes leftover temporary outputs directly in the output folder: files
+  // named exactly as this program names its temporaries, not those of tasks
+  // alive in this or another running instance, nor outputs kept because
+  // they could not take a final name; the count.
   int DeleteTempFile();
+  // The outputs kept under their temporary names; the program files give
+  // it its list file.
+  TKeptOutputs& KeptOutputs() { return FKeptOutputs; }
   // After a run: the rows get ready for the next one, in the output folder
   // chosen now.
   void ReLoadList();
@@ -314,6 +319,9 @@ class TAppCore {
   void OnMergerProgress(const TProgressInfo& info);
   void OnMergerTerminate(const TTerminateInfo& info);
   void PlaceMergedOutput(const TTerminateInfo& info);
+  // Tells the observer where an output ended up; one kept under its
+  // temporary name is remembered so that no clean-up deletes it.
+  void AnnouncePlacement(int row, const TPlacement& placement);
   void MergeRunOver();
 
   const TProfileTable& FProfiles;
@@ -344,6 +352,7 @@ class TAppCore {
   std::vector<std::string> FOutFileAorV;
   std::vector<std::string> FAddErrors;
   TTemporaryLock FMergeLock;
+  TKeptOutputs FKeptOutputs;
 
   // Run state.
   bool FConverting = false;

@@ -256,7 +256,7 @@ void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
     FRows.back().Note = PlacementNote(FMergeFinalName, placement);
     FObserver->RowChanged(row);
   }
-  FObserver->OutputPlaced(row, placement);
+  AnnouncePlacement(row, placement);
 }
 
 void TAppCore::MergeRunOver() {

@@ -48,6 +48,7 @@ TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
 }
 
 void TProgramFiles::Configure(TAppCore& core) const {
+  core.KeptOutputs().SetListFile((fs::path(FFolder) / KeptOutputsFileName).string());
   core.SetOutputFolder(FSettings.VideoOPP);
   core.SetThreadCount(FSettings.ThreadCount);
   core.SetThreadPriority(FSettings.ThreadPriority);

@@ -49,9 +49,9 @@ class TProgramFiles {
   TProfileStore& Profiles() { return FProfiles; }
   const TProfileStore& Profiles() const { return FProfiles; }
 
-  // Gives a core the settings' output folder, thread count and priority,
-  // after-conversion action and, when it names a profile, the saved profile
-  // selection.
+  // Gives a core the list of kept outputs in the program folder, the
+  // settings' output folder, thread count and priority, after-conversion
+  // action and, when it names a profile, the saved profile selection.
   void Configure(TAppCore& core) const;
 
   // Written to the settings file at once.

@@ -1,0 +1,59 @@
+// Runs under conditions a user does not choose: a folder made read-only
+// before the outputs take their names, leftovers of programs that ended
+// midway.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/kept_outputs.h"
+#include "tests/app/app_test_support.h"
+#include "tests/fixtures/permission_checks.h"
+
+namespace vexmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TListCell;
+
+using RunHazards = CoreTest;
+
+// The program says it kept the output under its temporary name; neither this
+// program nor the next one may then delete it as a leftover.
+TEST_F(RunHazards, AnOutputKeptBecauseItsFolderBecameReadOnlySurvivesTheNextCleanUp) {
+  const std::string keptList = Folder.File("KeptOutputs.lst");
+  Core->KeptOutputs().SetListFile(keptList);
+  AddAll({MakeFlv("clip.flv")});
+  ASSERT_TRUE(Core->Start());
+  // Outputs take their names in this thread, once it serves the run's end:
+  // the folder is read-only by then, whatever the machine's speed.
+  const fs::path out = Folder.File("out");
+  fs::permissions(out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  {
+    const TPermissionChecks checks;
+    RunToEnd();
+  }
+  fs::permissions(out, fs::perms::owner_write, fs::perm_options::add);
+
+  ASSERT_EQ(Observer->Placements.size(), 1u);
+  const TPlacement& placement = Observer->Placements[0];
+  ASSERT_FALSE(placement.Placed);
+  EXPECT_EQ(fs::path(placement.Path).parent_path(), out);
+  EXPECT_NE(Core->Row(0).Note.find("The output is kept as " + placement.Path), std::string::npos)
+      << Core->Row(0).Note;
+  const auto size = fs::file_size(placement.Path);
+  EXPECT_GT(size, 0u);
+
+  // The folder is writable again; a program started next cleans up.
+  TAppCore next(Table, Loop);
+  next.KeptOutputs().SetListFile(keptList);
+  next.SetOutputFolder(out.string());
+  EXPECT_EQ(next.DeleteTempFile(), 0);
+  ASSERT_TRUE(fs::exists(placement.Path));
+  EXPECT_EQ(fs::file_size(placement.Path), size);
+  EXPECT_FALSE(fs::exists(out / "clip.avi"));
+}
+
+}  // namespace
+}  // namespace vexmora::test
