@@ -129,6 +129,9 @@ void PrintStart(const TAppCore& core, const TProfileName& profile) {
 bool RunToEnd(TPlainEventLoop& loop, TAppCore& core, const TCliObserver& observer) {
   bool stopped = false;
   while (!observer.CycleOver()) {
+    // Before anything the loop would do: the end of a stopped merge would
+    // give its half-written file the merged name.
+    if (InterruptCount() > 1) EndAtOnce(core);
     loop.ProcessOnce(std::chrono::milliseconds(50));
     if (InterruptCount() > 1) EndAtOnce(core);
     if (Interrupted() && !stopped) {
@@ -200,6 +203,7 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   }
   Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
+  core.SetEndingAtOnce([] { return InterruptCount() > 1; });
   TCliObserver observer(core, display, logSink, quiet);
   core.SetObserver(&observer);
   InstallInterruptHandler();

@@ -80,6 +80,9 @@ class TAppCore {
   // Names the file of every task's messages in the sink (may be null); the
   // sink must outlive the core.
   void SetLogSink(TLogSink* sink) { FLogSink = sink; }
+  // Asked just before an output takes its final name: true when the program
+  // is ending at once (a second interrupt), and the temporary goes instead.
+  void SetEndingAtOnce(std::function<bool()> endingAtOnce) { FEndingAtOnce = std::move(endingAtOnce); }
 
   // Wizard mode: asked for every new entry before its task is made; false
   // discards the file. The probe holds the opened input.
@@ -322,6 +325,7 @@ class TAppCore {
   // Tells the observer where an output ended up; one kept under its
   // temporary name is remembered so that no clean-up deletes it.
   void AnnouncePlacement(int row, const TPlacement& placement);
+  bool EndingAtOnce() const;
   void MergeRunOver();
 
   const TProfileTable& FProfiles;
@@ -341,6 +345,7 @@ class TAppCore {
   int32_t FProfileIndex = 0;
   bool FRealtimePreview = false;
   std::function<void(int row, const TPreviewInfo& info)> FOnPreviewPicture;
+  std::function<bool()> FEndingAtOnce;
   int FProgressInterval = ConversionProgressInterval;
 
   // The list and what is kept aligned with it.

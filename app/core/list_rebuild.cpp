@@ -39,7 +39,7 @@ void TAppCore::PlaceRowOutput(int row) {
   if (!fs::exists(temporary.Path, error)) {
     if (!temporary.Produced) return;
     placement = LostOutput(temporary.Path);
-  } else if (!temporary.Produced || fs::is_empty(temporary.Path, error)) {
+  } else if (!temporary.Produced || fs::is_empty(temporary.Path, error) || EndingAtOnce()) {
     fs::remove(temporary.Path, error);
     return;
   } else {
@@ -51,6 +51,8 @@ void TAppCore::PlaceRowOutput(int row) {
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{placement.Path, !placement.Path.empty()};
   AnnouncePlacement(row, placement);
 }
+
+bool TAppCore::EndingAtOnce() const { return FEndingAtOnce && FEndingAtOnce(); }
 
 void TAppCore::AnnouncePlacement(int row, const TPlacement& placement) {
   if (!placement.Placed && !placement.Path.empty()) FKeptOutputs.Add(placement.Path);

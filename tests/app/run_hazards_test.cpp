@@ -55,5 +55,40 @@ TEST_F(RunHazards, AnOutputKeptBecauseItsFolderBecameReadOnlySurvivesTheNextClea
   EXPECT_FALSE(fs::exists(out / "clip.avi"));
 }
 
+// A first interrupt stops the run and keeps what was written; a second one
+// that comes before the outputs take their names wins: the program is ending
+// at once, and the temporaries go instead of taking the final names.
+TEST_F(RunHazards, AStopFollowedByEndingAtOnceGivesNoOutputItsFinalName) {
+  const std::string a = MakeFlv("a.flv", 30.0);
+  const std::string b = MakeFlv("b.flv", 30.0);
+  Core->SetThreadCount(1);
+  int folders = 0;
+  for (const bool merge : {true, false}) {
+    for (const bool endingAtOnce : {false, true}) {
+      const std::string what = std::string(merge ? "merge" : "single files") + (endingAtOnce ? ", ending at once" : "");
+      const std::string out = Folder.File("out" + std::to_string(++folders));
+      fs::create_directories(out);
+      Core->Clear();
+      Core->SetOutputFolder(out);
+      AddAll({a, b});
+      if (merge) {
+        Core->SetMergeKind(MergeInputFiles);
+        Core->SetMergeOn(true);
+      }
+      bool ending = false;
+      Core->SetEndingAtOnce([&] { return ending; });
+      ASSERT_TRUE(Core->Start()) << what;
+      Core->StopAll();        // the first interrupt
+      ending = endingAtOnce;  // the second, before the run's end is served
+      RunToEnd();
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+      const std::vector<std::string> kept{merge ? "All.avi" : "a.avi"};
+      EXPECT_EQ(names, endingAtOnce ? std::vector<std::string>{} : kept) << what;
+      Core->SetEndingAtOnce(nullptr);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexmora::test
