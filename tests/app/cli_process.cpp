@@ -31,9 +31,12 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToP
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    // Root overrides permissions only with this capability; the program it
-    // runs does not get it back. Without root there is nothing to drop.
-    if (heldToPermissions) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    // Root overrides permissions only with these capabilities; the program
+    // it runs does not get them back. Without root there is nothing to drop.
+    if (heldToPermissions) {
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

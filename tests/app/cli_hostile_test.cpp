@@ -1,0 +1,148 @@
+// vexmora-cli under conditions nobody chooses: program files that are
+// damaged or cannot be read, hostile profile and language files, signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "probe/av_probe.h"
+#include "profiles/profile_scrambler.h"
+#include "tests/app/cli_fixture.h"
+#include "tests/app/cli_process.h"
+#include "tests/profiles/profile_test_support.h"
+
+namespace vexmora::test {
+namespace {
+
+using CliHostile = CliTest;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CliHostile, ProgramFilesThatCannotBeReadGiveDefaultsAndSayWhich) {
+  const std::string settings = Folder.File("program/Options.kjs");
+  const std::string language = Folder.File("program/Languages/En.lang");
+  fs::remove(language);
+  fs::create_directory(language);
+  fs::create_directory(settings);
+  const TCliResult result = RunCli({"--list-profiles"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Contains(result.Err, "vexmora-cli: " + settings + " cannot be read: it is a folder, not a file.\n"))
+      << result.Err;
+  EXPECT_TRUE(Contains(result.Err, "vexmora-cli: " + language + " cannot be read: it is a folder, not a file.\n"))
+      << result.Err;
+  EXPECT_TRUE(Contains(result.Out, "AVI Video/AVI - DivX Video\n"));
+  EXPECT_TRUE(fs::is_directory(settings));
+
+  // No permission to read: the same, and the file stays as it was.
+  fs::remove(settings);
+  WriteSettings("ThreadCount=2\n");
+  chmod(settings.c_str(), 0);
+  const TCliResult locked = TCliProcess({"--list-profiles"}, true).Finish();
+  chmod(settings.c_str(), 0600);
+  EXPECT_EQ(locked.ExitCode, 0) << locked.Err;
+  EXPECT_TRUE(Contains(locked.Err, settings + " cannot be read: Permission denied.")) << locked.Err;
+  EXPECT_EQ(ReadTextFile(settings), "[Options]\nThreadCount=2\n");
+}
+
+// Zero bytes a crash left in front of the settings: what follows them is
+// still used, and the user hears of the damage.
+TEST_F(CliHostile, SettingsBehindZeroBytesAreStillUsed) {
+  const std::string output = Folder.File("settings out");
+  WriteTextFile(Folder.File("program/Options.kjs"),
+                std::string(4096, '\0') + "[Options]\nVideoOPP=" + output + "\nAutoCheckNewVer=0\n");
+  const std::string input = MakeFlv("clip.flv");
+  const TCliResult result = RunCli({input});
+  EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  EXPECT_TRUE(Contains(result.Err, Folder.File("program/Options.kjs") + " is damaged: 1 line could not be read"))
+      << result.Err;
+  EXPECT_TRUE(Contains(result.Out, input + " -> " + output + "/clip.avi\n")) << result.Out;
+}
+
+// A language file names the default output folder; it cannot name one
+// outside the program's documents folder.
+TEST_F(CliHostile, ALanguageFileCannotSendOutputsOutsideTheDocumentsFolder) {
+  const std::string home = Folder.File("home");
+  const char* previousHome = std::getenv("HOME");
+  const std::string savedHome = previousHome != nullptr ? previousHome : "";
+  setenv("HOME", home.c_str(), 1);
+  WriteTextFile(Folder.File("program/Languages/En.lang"), "[Main]\nOutPutDir=../../../../escaped\n");
+  const std::string input = MakeFlv("clip.flv");
+  const TCliResult result = RunCli({input});
+  setenv("HOME", savedHome.c_str(), 1);
+
+  EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  EXPECT_TRUE(Contains(result.Err, "Main/OutPutDir \"../../../../escaped\" must name a folder inside the documents "
+                                   "folder; \"OutPut\" is used."))
+      << result.Err;
+  EXPECT_TRUE(fs::exists(home + "/Documents/Orlenta Converter/Vexmora/OutPut/clip.avi")) << result.Out;
+  EXPECT_FALSE(fs::exists(Folder.File("escaped")));
+}
+
+// A profile of any group, not only the user's, writes one file in the output
+// folder and nothing beside it.
+TEST_F(CliHostile, AProfileThatWouldWriteOutsideTheOutputFolderIsLeftOut) {
+  auto line = [](const TProfileFields& fields) {
+    return fields.Title + "=" + EncodeProfileValue(ProfileStringOf(fields)) + "\n";
+  };
+  TProfileFields tee;
+  tee.Title = "Holiday";
+  tee.Caption = "tee";
+  tee.Type = "mp4|holiday.mkv";
+  TProfileFields newline;
+  newline.Title = "Newline";
+  newline.Type = "MP4\nx";
+  std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app) << "[Devices]\nii=1\n" << line(tee) << line(newline);
+
+  const TCliResult list = RunCli({"--list-profiles"});
+  EXPECT_EQ(list.ExitCode, 0);
+  EXPECT_FALSE(Contains(list.Out, "Devices/")) << list.Out;
+  EXPECT_TRUE(Contains(list.Err, "The profile \"Holiday\" of \"Devices\" was left out: the output type")) << list.Err;
+  EXPECT_TRUE(Contains(list.Err, "The profile \"Newline\" of \"Devices\" was left out")) << list.Err;
+
+  const fs::path before = fs::current_path();
+  fs::current_path(Folder.File("in"));
+  const TCliResult run = RunCli({"--profile", "Devices/Holiday", "--output", Folder.File("out"), MakeFlv("a.flv")});
+  fs::current_path(before);
+  EXPECT_EQ(run.ExitCode, 2) << run.Err;
+  EXPECT_FALSE(fs::exists(Folder.File("in/holiday.mkv")));
+  EXPECT_FALSE(fs::exists(Folder.File("out")) && !fs::is_empty(Folder.File("out")));
+}
+
+// The terminal the program runs in is closed: the run stops as for Ctrl-C,
+// what was written keeps its final name, no temporary is left.
+TEST_F(CliHostile, AHangUpStopsTheRunLikeAnInterrupt) {
+  const std::string output = Folder.File("out");
+  const std::string input = MakeFlv("long.flv", 60.0);
+  TCliProcess process({"--output", output, input});
+  ASSERT_TRUE(process.WaitForOutput("Converting 1 file(s)"));
+  process.Signal(SIGHUP);
+  const TCliResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+  EXPECT_TRUE(Contains(result.Out, input + ": stopped")) << result.Out;
+  TAVProbe probe;
+  EXPECT_TRUE(probe.LoadFile(output + "/long.avi"));
+  EXPECT_TRUE(TemporariesIn(output).empty());
+}
+
+// A second interrupt ends the program at once: whatever the merge wrote
+// goes with its temporary, and never takes the merged name.
+TEST_F(CliHostile, TwoInterruptsDuringAMergeLeaveNoHalfMergedFile) {
+  const std::string output = Folder.File("out");
+  TCliProcess process({"--output", output, "--merge", "inputs", MakeFlv("a.flv", 30.0), MakeFlv("b.flv", 30.0)});
+  ASSERT_TRUE(process.WaitForOutput("Merging 2 file(s)"));
+  // Both reach the program before it goes on.
+  process.Signal(SIGSTOP);
+  process.Signal(SIGINT);
+  process.Signal(SIGTERM);
+  process.Signal(SIGCONT);
+  const TCliResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
+  EXPECT_TRUE(fs::is_empty(output)) << fs::directory_iterator(output)->path();
+}
+
+}  // namespace
+}  // namespace vexmora::test
