@@ -11,6 +11,7 @@
 #include "profiles/profile_scrambler.h"
 #include "tests/app/cli_fixture.h"
 #include "tests/app/cli_process.h"
+#include "tests/app/thread_limit.h"
 #include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
@@ -142,6 +143,27 @@ TEST_F(CliHostile, TwoInterruptsDuringAMergeLeaveNoHalfMergedFile) {
 
   EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
   EXPECT_TRUE(fs::is_empty(output)) << fs::directory_iterator(output)->path();
+}
+
+// No thread beside the main one (a pids limit): every task ends with the
+// reason, the program itself ends normally and leaves no temporary.
+TEST_F(CliHostile, ATaskWhoseThreadCannotStartEndsWithTheReason) {
+  const TThreadLimit limit;
+  if (!limit.Available()) GTEST_SKIP() << "no process limit can be set here";
+  const std::string output = Folder.File("out");
+  const std::vector<std::string> inputs{MakeFlv("a.flv"), MakeFlv("b.flv"), MakeFlv("c.flv"), MakeFlv("d.flv")};
+  std::vector<std::string> arguments{"--output", output, "--threads", "4"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  // The leak check at the end needs a thread of its own.
+  const std::string sanitizer = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (sanitizer + ":detect_leaks=0").c_str(), 1);
+  const TCliResult result = TCliProcess(arguments, false, VEXMORA_CLI, [&limit] { limit.Enter(); }).Finish();
+  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+
+  EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+  for (const std::string& input : inputs)
+    EXPECT_TRUE(Contains(result.Out, input + ": failed: Cannot start a thread for the conversion: ")) << result.Out;
+  EXPECT_TRUE(fs::is_empty(output));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace vexmora::test {
 
 TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions,
-                         const std::string& program) {
+                         const std::string& program, const std::function<void()>& inChild) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -37,6 +37,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToP
       prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
       prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
     }
+    if (inChild) inChild();
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ struct TCliResult {
 // permissions even when the tests run as root.
 class TCliProcess {
  public:
+  // `inChild` runs in the child just before the program starts (only
+  // async-signal-safe calls).
   explicit TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions = false,
-                       const std::string& program = VEXMORA_CLI);
+                       const std::string& program = VEXMORA_CLI, const std::function<void()>& inChild = {});
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;
