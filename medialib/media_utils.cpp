@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "medialib/ffmpeg.h"
+#include "medialib/unicode_io.h"
 #include "platform/text_utils.h"
 
 namespace vexmora {
@@ -197,6 +198,7 @@ int64_t FrameDuration(AVRational rate) {
 
 std::string OpenErrorText(int errorCode, const std::string& name) {
   const char* pattern = "%s: Error while opening file";
+  if (errorCode == NotRegularFileError) return FillPlaceholder("%s: not a regular file", name);
   switch (errorCode) {
     case AVERROR_DEMUXER_NOT_FOUND:
     case AVERROR(EILSEQ):
