@@ -147,6 +147,8 @@ class TAppCore {
   // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
   void ClearAddErrors() { FAddErrors.clear(); }
+  // What a folder scan could not take joins the batch's refusals.
+  void NoteAddError(const std::string& path, const std::string& reason) { FAddErrors.push_back(path + ": " + reason); }
   // The building blocks of adds and edits; not while busy.
   // Checks the task composed options make and appends its row; the row
   // index, or -1 after ShowError.

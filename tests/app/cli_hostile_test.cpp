@@ -166,5 +166,34 @@ TEST_F(CliHostile, ATaskWhoseThreadCannotStartEndsWithTheReason) {
   EXPECT_TRUE(fs::is_empty(output));
 }
 
+// A FIFO waits for a writer when it is opened: nothing may open one, neither
+// from a folder nor named directly, nor to show its information. A subfolder
+// that cannot be read is named among the refusals.
+TEST_F(CliHostile, FifosAndUnreadableSubfoldersAreRefusedAndHoldNothingUp) {
+  const std::string folder = Folder.File("in");
+  const std::string good = MakeFlv("good.flv");
+  ASSERT_EQ(mkfifo((folder + "/pipe.flv").c_str(), 0600), 0);
+  fs::create_directories(folder + "/locked/inner");
+  WriteTextFile(folder + "/locked/inner/more.flv", "x");
+  fs::permissions(folder + "/locked", fs::perms::none);
+  const std::string output = Folder.File("out");
+  const TCliResult result = TCliProcess({"--output", output, "--recursive", folder}, true).Finish();
+  fs::permissions(folder + "/locked", fs::perms::owner_all);
+
+  EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+  EXPECT_TRUE(Contains(result.Out, good + " -> " + output + "/good.avi\n")) << result.Out;
+  EXPECT_TRUE(Contains(result.Out, folder + "/pipe.flv: refused: not a regular file\n")) << result.Out;
+  EXPECT_TRUE(Contains(result.Out, folder + "/locked: refused: the folder cannot be read: Permission denied\n"))
+      << result.Out;
+
+  const TCliResult named = RunCli({"--output", output, folder + "/pipe.flv"});
+  EXPECT_EQ(named.ExitCode, 1);
+  EXPECT_TRUE(Contains(named.Out, folder + "/pipe.flv: refused: not a regular file"))
+      << named.Out;
+  const TCliResult info = RunCli({"--info", folder + "/pipe.flv"});
+  EXPECT_EQ(info.ExitCode, 1);
+  EXPECT_TRUE(Contains(info.Err, "not a regular file")) << info.Err;
+}
+
 }  // namespace
 }  // namespace vexmora::test
