@@ -416,7 +416,7 @@ void TCustomFFmpeg::EnterJoinMode() {
   FJoinMode = true;
   int64_t total = 0;
   for (const TInputFormatPtr& input : Finput_files)
-    if (input->duration != AV_NOPTS_VALUE) total += input->duration;
+    if (IsPlausibleDuration(input->duration)) total += input->duration;
   FTotalOutputDuration = total == 0 ? -1 : total;
   TOutputContainer* shared = Foutput_files.back();
   while (static_cast<int>(Foutput_files.size()) < Fnb_input_files) Foutput_files.push_back(shared);

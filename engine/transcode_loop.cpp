@@ -226,7 +226,7 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
 // that do not declare jumps have no real ones: such a time is dropped, and the
 // packet takes the time its stream predicts, as one without a time would.
 void TRun::DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input) {
-  if ((input->iformat->flags & AVFMT_TS_DISCONT) != 0 || input->duration == AV_NOPTS_VALUE || input->duration <= 0)
+  if ((input->iformat->flags & AVFMT_TS_DISCONT) != 0 || input->duration <= 0 || !IsPlausibleDuration(input->duration))
     return;
   const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
   if (time == AV_NOPTS_VALUE) return;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -184,6 +185,7 @@ std::string DateTimeToText(double dateTime, const std::string& pattern) {
 
 std::string DurationToText(int64_t microseconds) {
   if (microseconds == AV_NOPTS_VALUE) return "N/A";
+  if (!IsPlausibleDuration(std::abs(microseconds))) return "unknown";
   const int64_t seconds = microseconds / 1000000;
   const int milliseconds = static_cast<int>(microseconds % 1000000 * 1000 / 1000000);
   return Printf("%.2d:%.2d:%.2d.%.3d", static_cast<int>(seconds / 3600),

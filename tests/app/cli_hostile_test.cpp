@@ -12,6 +12,7 @@
 #include "tests/app/cli_fixture.h"
 #include "tests/app/cli_process.h"
 #include "tests/app/thread_limit.h"
+#include "tests/fixtures/flv_header_duration.h"
 #include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
@@ -193,6 +194,14 @@ TEST_F(CliHostile, FifosAndUnreadableSubfoldersAreRefusedAndHoldNothingUp) {
   const TCliResult info = RunCli({"--info", folder + "/pipe.flv"});
   EXPECT_EQ(info.ExitCode, 1);
   EXPECT_TRUE(Contains(info.Err, "not a regular file")) << info.Err;
+}
+
+TEST_F(CliHostile, InfoShowsADurationNoFileCanHaveAsUnknown) {
+  const std::string input = MakeFlv("absurd.flv");
+  SetHeaderDuration(input, 9.2e12);
+  const TCliResult result = RunCli({"--info", input});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Contains(result.Out, "\nDuration: unknown\n")) << result.Out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/core/kept_outputs.h"
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/flv_header_duration.h"
 #include "tests/fixtures/permission_checks.h"
 
 namespace vexmora::test {
@@ -88,6 +89,26 @@ TEST_F(RunHazards, AStopFollowedByEndingAtOnceGivesNoOutputItsFinalName) {
       Core->SetEndingAtOnce(nullptr);
     }
   }
+}
+
+// A duration no file can have counts as unknown in the list: the row and
+// the merge totals stay sensible, and a run shows "---" as for any file of
+// unknown length.
+TEST_F(RunHazards, AnAbsurdDurationInTheHeaderCountsAsUnknown) {
+  const std::string absurd = MakeFlv("absurd.flv");
+  SetHeaderDuration(absurd, 9.2e12);
+  AddAll({absurd, MakeFlv("two.flv", 2.0)});
+  EXPECT_EQ(Core->Row(0)[DurationText], "00:00");
+  EXPECT_EQ(Core->Row(0)[FullDurationText], "00:00");
+  Core->SetMergeOn(true);
+  ASSERT_TRUE(Core->MergeOn());
+  EXPECT_EQ(Core->Row(2)[DurationText], "00:02");
+  Core->SetMergeOn(false);
+  Core->SetProgressInterval(1);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  EXPECT_EQ(Core->Row(0)[ProgressText], "100");
+  EXPECT_TRUE(fs::exists(OutputFile("absurd.avi")));
 }
 
 }  // namespace
