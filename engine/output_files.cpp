@@ -6,6 +6,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/video_limits.h"
 #include "engine/option_forms.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
@@ -142,6 +143,8 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContain
       enc->time_base = av_inv_q(rate);
       enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
       enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
+      for (const std::string& problem : {VideoRateProblem(rate), PictureSizeProblem(enc->width, enc->height)})
+        if (!problem.empty()) throw FFmpegException(problem);
       enc->sample_aspect_ratio = stream->sample_aspect_ratio =
           SampleAspect(Fframe_aspect_ratio, enc->width, enc->height);
       enc->pix_fmt = static_cast<AVPixelFormat>(SupportedPixelFormat(codec, Fframe_pix_fmt));

@@ -204,5 +204,36 @@ TEST_F(CliHostile, InfoShowsADurationNoFileCanHaveAsUnknown) {
   EXPECT_TRUE(Contains(result.Out, "\nDuration: unknown\n")) << result.Out;
 }
 
+// A profile asking for a billion frames a second never finished; it is now
+// refused with the reason, and so is an input whose pictures are wider than
+// any encoder takes.
+TEST_F(CliHostile, RatesAndPictureSizesNoEncoderTakesAreRefusedWithTheReason) {
+  TProfileFields fast;
+  fast.Title = "Fast";
+  fast.FrameRate = "1000000000";
+  std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app)
+      << "[User defined]\nii=21\n" << fast.Title << "=" << EncodeProfileValue(ProfileStringOf(fast)) << "\n";
+  const std::string input = MakeFlv("clip.flv");
+  const TCliResult rate = RunCli({"--profile", "User defined/Fast", "--output", Folder.File("out"), input});
+  EXPECT_EQ(rate.ExitCode, 1) << rate.Out << rate.Err;
+  EXPECT_TRUE(Contains(rate.Out, input + ": refused: ")) << rate.Out;
+  EXPECT_TRUE(Contains(rate.Out, "The frame rate 1000000000 cannot be encoded: the encoders and containers take at "
+                                 "most 1000 frames a second"))
+      << rate.Out;
+
+  TFlvParams wide;
+  wide.Width = 8200;
+  wide.Height = 16;
+  wide.AudioCodec = TFlvAudioCodec::None;
+  wide.DurationSeconds = 0.04;
+  const std::string wideInput = WriteFlv(wide, Folder.File("in/wide.flv"));
+  const TCliResult size = RunCli({"--output", Folder.File("out"), wideInput});
+  EXPECT_EQ(size.ExitCode, 1) << size.Out << size.Err;
+  EXPECT_TRUE(Contains(size.Out, "The picture size 8200x16 cannot be encoded: the encoders take at most 8192x4320 "
+                                 "pixels"))
+      << size.Out;
+  EXPECT_TRUE(fs::is_empty(Folder.File("out")));
+}
+
 }  // namespace
 }  // namespace vexmora::test
