@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 
 #include "app/core/app_core.h"
 #include "app/gui/core_events.h"
+#include "app/gui/file_adding.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
 
@@ -19,6 +22,7 @@ namespace vexmora {
 namespace {
 
 constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int RetryMs = 20;
 
 // The handler only writes a byte; the window hears of it in its event loop.
 std::atomic<int> gSignalWriteEnd{-1};
@@ -60,7 +64,7 @@ void TerminationRequests::OnSignal() {
   char bytes[64];
   while (read(m_descriptors[0], bytes, sizeof bytes) > 0) {
   }
-  if (m_ending) return;  // a second request changes nothing: the stop is under way
+  if (m_ending) return;  // a second request changes nothing: the end is under way
   m_ending = true;
   TAppCore& core = m_main.Core();
   if (core.Converting() || core.Merging()) {
@@ -72,11 +76,23 @@ void TerminationRequests::OnSignal() {
   CloseWhenIdle();
 }
 
-// The outputs take their names in the steps after the run; the window
-// closes once they are done.
+// The outputs take their names in the steps after the run; a dialog waiting
+// for an answer (a message, the add window's list of refusals) gets none;
+// files being added finish first. Then the window closes.
 void TerminationRequests::CloseWhenIdle() {
   if (m_main.Core().Busy()) {
     connect(&m_main.Events(), &CoreEvents::runCycleOver, this, &TerminationRequests::CloseWhenIdle,
+            Qt::SingleShotConnection);
+    return;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+    // Its own event loop ends first; what opened it then goes on.
+    QTimer::singleShot(RetryMs, this, &TerminationRequests::CloseWhenIdle);
+    return;
+  }
+  if (m_main.Adding().Running()) {
+    connect(&m_main.Adding(), &FileAdding::batchFinished, this, &TerminationRequests::CloseWhenIdle,
             Qt::SingleShotConnection);
     return;
   }

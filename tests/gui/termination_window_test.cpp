@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/gui/conversion_list_model.h"
+#include "app/gui/file_adding.h"
 #include "app/gui/main_actions.h"
 #include "profiles/output_names.h"
 #include "tests/gui/window_test_support.h"
@@ -52,6 +53,21 @@ TEST_F(TerminationTest, SigtermWithoutARunClosesTheWindowAtOnce) {
   kill(getpid(), SIGTERM);
   EXPECT_TRUE(WaitFor([this] { return !Window->isVisible(); }));
   EXPECT_TRUE(Messages.empty());
+}
+
+// A dialog waiting for the user does not hold the end up: the add window's
+// list of refusals is closed, and the window with it.
+TEST_F(TerminationTest, SigtermWhileADialogWaitsForTheUserStillClosesTheWindow) {
+  OpenWindow();
+  QWidget* dialog = nullptr;
+  OnNextModal([&](QWidget* modal) {
+    dialog = modal;
+    kill(getpid(), SIGTERM);
+  });
+  AddFiles({QString::fromStdString(MakeTextFile("notes.txt"))});  // refused: the list comes up
+  ASSERT_TRUE(WaitFor([this] { return !Window->isVisible(); }));
+  EXPECT_NE(dialog, nullptr);
+  EXPECT_FALSE(Window->Adding().Running());
 }
 
 }  // namespace
