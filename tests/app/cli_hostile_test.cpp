@@ -85,17 +85,10 @@ TEST_F(CliHostile, ALanguageFileCannotSendOutputsOutsideTheDocumentsFolder) {
 // A profile of any group, not only the user's, writes one file in the output
 // folder and nothing beside it.
 TEST_F(CliHostile, AProfileThatWouldWriteOutsideTheOutputFolderIsLeftOut) {
-  auto line = [](const TProfileFields& fields) {
-    return fields.Title + "=" + EncodeProfileValue(ProfileStringOf(fields)) + "\n";
-  };
-  TProfileFields tee;
-  tee.Title = "Holiday";
-  tee.Caption = "tee";
-  tee.Type = "mp4|holiday.mkv";
-  TProfileFields newline;
-  newline.Title = "Newline";
-  newline.Type = "MP4\nx";
-  std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app) << "[Devices]\nii=1\n" << line(tee) << line(newline);
+  const TProfileFields tee = TeeIntoASecondFile();
+  const TProfileFields newline = LineBreakInTheOutputType();
+  std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app)
+      << "[Devices]\nii=1\n" << ProfileLine(tee) << ProfileLine(newline);
 
   const TCliResult list = RunCli({"--list-profiles"});
   EXPECT_EQ(list.ExitCode, 0);
@@ -135,11 +128,7 @@ TEST_F(CliHostile, TwoInterruptsDuringAMergeLeaveNoHalfMergedFile) {
   const std::string output = Folder.File("out");
   TCliProcess process({"--output", output, "--merge", "inputs", MakeFlv("a.flv", 30.0), MakeFlv("b.flv", 30.0)});
   ASSERT_TRUE(process.WaitForOutput("Merging 2 file(s)"));
-  // Both reach the program before it goes on.
-  process.Signal(SIGSTOP);
-  process.Signal(SIGINT);
-  process.Signal(SIGTERM);
-  process.Signal(SIGCONT);
+  process.SignalTogether(SIGINT, SIGTERM);
   const TCliResult result = process.Finish();
 
   EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
@@ -212,7 +201,7 @@ TEST_F(CliHostile, RatesAndPictureSizesNoEncoderTakesAreRefusedWithTheReason) {
   fast.Title = "Fast";
   fast.FrameRate = "1000000000";
   std::ofstream(Folder.File("program/VXMRA.qzt"), std::ios::app)
-      << "[User defined]\nii=21\n" << fast.Title << "=" << EncodeProfileValue(ProfileStringOf(fast)) << "\n";
+      << "[User defined]\nii=21\n" << ProfileLine(fast);
   const std::string input = MakeFlv("clip.flv");
   const TCliResult rate = RunCli({"--profile", "User defined/Fast", "--output", Folder.File("out"), input});
   EXPECT_EQ(rate.ExitCode, 1) << rate.Out << rate.Err;

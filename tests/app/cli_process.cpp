@@ -84,6 +84,13 @@ bool TCliProcess::WaitForOutput(const std::string& text) {
 
 void TCliProcess::Signal(int signal) const { kill(FPid, signal); }
 
+void TCliProcess::SignalTogether(int first, int second) const {
+  kill(FPid, SIGSTOP);
+  kill(FPid, first);
+  kill(FPid, second);
+  kill(FPid, SIGCONT);
+}
+
 TCliResult TCliProcess::Finish() {
   while (ReadSome()) {
   }

@@ -30,6 +30,9 @@ class TCliProcess {
   // Reads standard output until a line containing `text` arrived; false at its end.
   bool WaitForOutput(const std::string& text);
   void Signal(int signal) const;
+  // Two signals that reach the program together: it is held while they are
+  // sent (two of one kind could merge into one while the first is pending).
+  void SignalTogether(int first, int second) const;
   // Reads everything left and waits for the exit.
   TCliResult Finish();
 

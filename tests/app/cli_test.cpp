@@ -207,12 +207,7 @@ TEST_F(Cli, ASecondInterruptEndsAtOnceAndLeavesNoTemporary) {
   const std::string output = Folder.File("out");
   TCliProcess process({"--output", output, "--threads", "2", MakeFlv("long.flv", 30.0), MakeFlv("other.flv", 30.0)});
   ASSERT_TRUE(process.WaitForOutput("Converting 2 file(s)"));
-  // Both reach the program before it goes on: two interrupts of one kind
-  // could merge into one while the first is still pending.
-  process.Signal(SIGSTOP);
-  process.Signal(SIGINT);
-  process.Signal(SIGTERM);
-  process.Signal(SIGCONT);
+  process.SignalTogether(SIGINT, SIGTERM);
   const TCliResult result = process.Finish();
 
   EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;

@@ -51,8 +51,9 @@ TEST_F(MainWindowTest, ADroppedFifoOrUnreadableFolderIsListedAndHoldsNothingUp) 
   fs::permissions(locked, fs::perms::owner_all);
 
   EXPECT_EQ(Captions(), QStringList{"a.flv"});
+  const std::string unreadable = locked + ": the folder cannot be read: Permission denied";
   EXPECT_EQ(shownErrors, (QStringList{QString::fromStdString(fifo + ": not a regular file"),
-                                      QString::fromStdString(locked + ": the folder cannot be read: Permission denied")}));
+                                      QString::fromStdString(unreadable)}));
   EXPECT_TRUE(Window->Actions().start->isEnabled());
 }
 

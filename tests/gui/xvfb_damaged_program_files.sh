@@ -11,22 +11,9 @@ set -euo pipefail
 
 vexmora=$1 delivered=$2
 
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=xvfb_support.sh
 source "$(dirname "$0")/xvfb_support.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$work/program.log" ] && sed 's/^/  vexmora: /' "$work/program.log" >&2
-  exit 1
-}
+begin_xvfb_test
 
 start_xvfb
 fresh_user

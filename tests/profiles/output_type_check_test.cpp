@@ -45,27 +45,20 @@ TEST(ProfileOutputCheck, OnlyPlainNamesOfMuxersThatWriteOneFilePass) {
     if (test.Problem == nullptr)
       EXPECT_EQ(problem, "") << test.Container << " / " << test.Type;
     else
-      EXPECT_NE(problem.find(test.Problem), std::string::npos) << test.Container << " / " << test.Type << ": " << problem;
+      EXPECT_NE(problem.find(test.Problem), std::string::npos)
+          << test.Container << " / " << test.Type << ": " << problem;
   }
 }
 
 TEST(ProfileOutputCheck, AProfileOfAnyGroupThatWouldWriteElsewhereIsLeftOutAndNeverComposed) {
   TTempDir dir;
-  auto line = [](const TProfileFields& fields) {
-    return fields.Title + "=" + EncodeProfileValue(ProfileStringOf(fields)) + "\n";
-  };
   TProfileFields good;
   good.Title = "Good";
-  TProfileFields tee;
-  tee.Title = "Holiday";
-  tee.Caption = "tee";
-  tee.Type = "mp4|holiday.mkv";
-  TProfileFields newline;
-  newline.Title = "Newline";
-  newline.Type = "MP4\nx";
+  const TProfileFields tee = TeeIntoASecondFile();
+  const TProfileFields newline = LineBreakInTheOutputType();
   const std::string user = LanguageTexts().Main.Userdefined;
-  WriteTextFile(dir.File("VXMRA.qzt"), "[Devices]\nii=1\n" + line(tee) + line(good) + "[" + user + "]\nii=21\n" +
-                                           line(newline));
+  WriteTextFile(dir.File("VXMRA.qzt"), "[Devices]\nii=1\n" + ProfileLine(tee) + ProfileLine(good) + "[" + user +
+                                           "]\nii=21\n" + ProfileLine(newline));
   TProfileStore store;
   ASSERT_NO_THROW(store.Load(dir.File("VXMRA.qzt")));
   ASSERT_EQ(store.LoadedProfiles().size(), 1u);

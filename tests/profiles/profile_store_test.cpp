@@ -328,9 +328,8 @@ TEST_F(UserProfiles, AProfileFileDamagedByZeroBytesKeepsTheProfilesAfterTheDamag
   WriteFile(content);
   GetProfileItems(Store, Main, Path, 0, 0);
   ASSERT_EQ(Store.Warnings().size(), 1u);
-  EXPECT_EQ(Store.Warnings()[0].rfind(Path + " is damaged: 1 line could not be read (the first is line 3, zero bytes)", 0),
-            0u)
-      << Store.Warnings()[0];
+  const std::string damage = " is damaged: 1 line could not be read (the first is line 3, zero bytes)";
+  EXPECT_EQ(Store.Warnings()[0].rfind(Path + damage, 0), 0u) << Store.Warnings()[0];
   ASSERT_EQ(Store.LoadedGroups().size(), 2u);
   EXPECT_EQ(Store.LoadedGroups()[1], (TProfileGroupItem{UserGroup, 21, 3}));
   Editor.CopyFrom(Main);
