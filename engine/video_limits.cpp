@@ -7,8 +7,8 @@ std::string VideoRateProblem(AVRational rate, const std::string& asGiven) {
   const std::string shown = !asGiven.empty() ? asGiven
                                              : std::to_string(rate.num) +
                                                    (rate.den == 1 ? "" : "/" + std::to_string(rate.den));
-  return "The frame rate " + shown + " cannot be encoded: the encoders and containers take at most " + std::to_string(MaxFrameRate) +
-         " frames a second";
+  return "The frame rate " + shown + " cannot be encoded: the encoders and containers take at most " +
+         std::to_string(MaxFrameRate) + " frames a second";
 }
 
 std::string PictureSizeProblem(int width, int height) {
