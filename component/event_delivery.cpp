@@ -1,5 +1,7 @@
 // How the events of the tasks reach the component's caller, in which thread,
 // under which lock; and how the end of one task starts the next.
+#include <system_error>
+
 #include "component/ffmpeg_component.h"
 #include "platform/main_thread.h"
 
@@ -89,21 +91,26 @@ void TCustomFFmpegVCL::DoCustomHook(TFFmpeg& task, TBitmap& bitmap, int frameNum
 }
 
 // In thread mode each notice gets a thread of its own, so a handler never
-// holds up the worker (or the main thread).
+// holds up the worker (or the main thread). When the system gives no more
+// threads the notice goes out from the calling thread: it is never lost.
 void TCustomFFmpegVCL::DeliverTerminate(const TTerminateInfo& info) {
   if (!OnTerminate) return;
-  if (!FThreadMode) {
-    OnTerminate(this, info);
-    return;
-  }
-  std::lock_guard<std::mutex> guard(FDeliveryLock);
-  FDeliveryThreads.emplace_back([this, copy = info] {
+  auto deliver = [this, copy = info] {
     try {
       OnTerminate(this, copy);
     } catch (...) {
       // A failing handler ends only its own delivery.
     }
-  });
+  };
+  if (FThreadMode) {
+    std::lock_guard<std::mutex> guard(FDeliveryLock);
+    try {
+      FDeliveryThreads.emplace_back(deliver);
+      return;
+    } catch (const std::system_error&) {
+    }
+  }
+  deliver();
 }
 
 // The run counts as over before the notice goes out: a handler in its own

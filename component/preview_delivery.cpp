@@ -1,5 +1,6 @@
 #include "component/preview_delivery.h"
 
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,15 @@ void TPreviewDelivery::Offer(TFFmpeg& task, const TBitmap& bitmap, int frameNumb
     slot.PTS = pts;
     slot.Kind = kind;
     slot.Fresh = true;
-    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+    if (!FThread.joinable()) {
+      try {
+        FThread = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No thread to show pictures with: the conversion goes on without them.
+        FSlots.erase(&task);
+        return;
+      }
+    }
   }
   FChanged.notify_all();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/ffmpeg_exception.h"
+#include "engine/video_limits.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "platform/text_utils.h"
@@ -79,6 +80,7 @@ void TCustomFFmpeg::SetFrameRate(const std::string& rate) {
   if (rate.empty()) return;
   AVRational parsed{0, 0};
   if (av_parse_video_rate(&parsed, rate.c_str()) < 0) throw FFmpegException("Incorrect frame rate");
+  if (const std::string problem = VideoRateProblem(parsed, rate); !problem.empty()) throw FFmpegException(problem);
   Fframe_rate = parsed;
 }
 

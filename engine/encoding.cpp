@@ -1,7 +1,10 @@
 // Encoding: frames to the encoders, in the run's thread or through a worker
 // per encoder, and the finished packets to the writer.
+#include <system_error>
+
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
+#include "medialib/logger.h"
 
 namespace vexmora {
 
@@ -12,8 +15,15 @@ void TRun::StartEncoderWorkers() {
     if (!ost->encoding_needed) continue;
     const AVMediaType type = ost->enc->codec_type;
     if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) continue;
-    std::unique_ptr<TEncoderWorker>& worker = FEncoderWorkers[ost->enc];
-    if (!worker) worker = std::make_unique<TEncoderWorker>(ost->enc);
+    if (FEncoderWorkers.contains(ost->enc)) continue;
+    try {
+      FEncoderWorkers[ost->enc] = std::make_unique<TEncoderWorker>(ost->enc);
+    } catch (const std::system_error& error) {
+      // Workers only make the encoding faster; this thread encodes the rest.
+      TFFLogger::Instance().Log(&T, llWarning,
+                                std::string("No encoding thread could be started: ") + error.code().message());
+      return;
+    }
   }
 }
 

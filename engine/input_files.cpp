@@ -172,7 +172,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
     }
   }
 
-  if (input->duration != AV_NOPTS_VALUE && input->duration > FTotalOutputDuration)
+  if (IsPlausibleDuration(input->duration) && input->duration > FTotalOutputDuration)
     FTotalOutputDuration = input->duration;
 
   Finput_files.push_back(std::move(file));

@@ -6,6 +6,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/video_limits.h"
 #include "engine/option_forms.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
@@ -141,6 +142,8 @@ std::unique_ptr<TOutputStreamSetup> TCustomFFmpeg::NewVideoStream(TOutputContain
       enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
       enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
       // The aspect is the picture's; the pads add pixels of the same shape.
+      for (const std::string& problem : {VideoRateProblem(rate), PictureSizeProblem(enc->width, enc->height)})
+        if (!problem.empty()) throw FFmpegException(problem);
       enc->sample_aspect_ratio = stream->sample_aspect_ratio =
           SampleAspect(Fframe_aspect_ratio, Fframe_width, Fframe_height);
       enc->pix_fmt = static_cast<AVPixelFormat>(SupportedPixelFormat(codec, Fframe_pix_fmt));
@@ -420,7 +423,7 @@ void TCustomFFmpeg::EnterJoinMode() {
   FJoinMode = true;
   int64_t total = 0;
   for (const TInputFormatPtr& input : Finput_files)
-    if (input->duration != AV_NOPTS_VALUE) total += input->duration;
+    if (IsPlausibleDuration(input->duration)) total += input->duration;
   FTotalOutputDuration = total == 0 ? -1 : total;
   TOutputContainer* shared = Foutput_files.back();
   while (static_cast<int>(Foutput_files.size()) < Fnb_input_files) Foutput_files.push_back(shared);

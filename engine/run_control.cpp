@@ -5,6 +5,8 @@
 
 #include <sched.h>
 
+#include <system_error>
+
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
@@ -61,17 +63,33 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
     std::lock_guard<std::mutex> guard(FStateLock);
     FWorkerRunning = true;
   }
-  FThread = std::thread([this, APriority] {
+  try {
+    FThread = std::thread([this, APriority] {
+      {
+        std::lock_guard<std::mutex> guard(FStateLock);
+        FWorkerId = std::this_thread::get_id();
+      }
+      ApplyPriority(APriority);
+      RunBody();
+      std::lock_guard<std::mutex> guard(FStateLock);
+      FWorkerRunning = false;
+      FStateChanged.notify_all();
+    });
+  } catch (const std::system_error& error) {
+    // The system gives no more threads (a process or memory limit): this
+    // task ends with the reason, the program and the other tasks go on.
     {
       std::lock_guard<std::mutex> guard(FStateLock);
-      FWorkerId = std::this_thread::get_id();
+      FWorkerRunning = false;
     }
-    ApplyPriority(APriority);
-    RunBody();
-    std::lock_guard<std::mutex> guard(FStateLock);
-    FWorkerRunning = false;
-    FStateChanged.notify_all();
-  });
+    const std::string message = std::string("Cannot start a thread for the conversion: ") + error.code().message();
+    TFFLogger::Instance().Log(this, llError, message);
+    CleanupTask();
+    FFatalException = true;
+    FFatalMessage = message;
+    EndTask();
+    return false;
+  }
   return true;
 }
 
@@ -169,12 +187,18 @@ void TCustomFFmpeg::Cancel(bool AWaitFor) {
     if (FTerminateDelivering || FTerminateThread.joinable()) return;  // already being delivered
     FTerminateDelivering = true;
   }
-  FTerminateThread = std::thread([this] {
+  auto deliver = [this] {
     EndTask();
     std::lock_guard<std::mutex> guard(FStateLock);
     FTerminateDelivering = false;
     FStateChanged.notify_all();
-  });
+  };
+  try {
+    FTerminateThread = std::thread(deliver);
+  } catch (const std::system_error&) {
+    deliver();  // without a thread of its own the notice goes out from here
+    return;
+  }
   if (!AWaitFor) return;
   WaitServingCalls([this] { return !FTerminateDelivering; });
   FTerminateThread.join();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/ffmpeg_exception.h"
+#include "engine/video_limits.h"
 #include "engine/transcode_run.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
@@ -37,7 +38,8 @@ void TRun::BuildInputTables() {
   int streamIndex = 0;
   for (int f = 0; f < T.Fnb_input_files; ++f) {
     AVFormatContext* input = T.Finput_files[static_cast<size_t>(f)].get();
-    FFiles.push_back({0, streamIndex, 0, static_cast<int>(input->nb_streams)});
+    FFiles.push_back({0, streamIndex, 0, static_cast<int>(input->nb_streams),
+                      input->pb != nullptr ? avio_size(input->pb) : -1});
     for (unsigned s = 0; s < input->nb_streams; ++s) {
       auto ist = std::make_unique<TAVInputStream>();
       ist->st = input->streams[s];
@@ -274,6 +276,9 @@ void TRun::PrepareFilterGraph(TAVOutputStream& ost, TAVInputStream& ist) {
   OpenFilterGraph(ost, ist, *geometry);
   enc->width = av_buffersink_get_w(ist.out_video_filter) + ost.padleft + ost.padright;
   enc->height = av_buffersink_get_h(ist.out_video_filter) + ost.padtop + ost.padbottom;
+  // The user's filters may have made the picture larger than any encoder takes.
+  if (const std::string problem = PictureSizeProblem(enc->width, enc->height); !problem.empty())
+    throw FFmpegException(problem);
   if (ost.video_pad) AllocateTempPicture(ost, "avpicture_alloc fail");
 }
 

@@ -17,6 +17,7 @@ struct TAVInputFile {
   int ist_index = 0;  // first stream of this file in the input stream table
   int buffer_size = 0;
   int nb_streams = 0;
+  int64_t size_at_start = -1;  // bytes when the run began; -1 when not known
 };
 
 // One stream of an input file during a run.

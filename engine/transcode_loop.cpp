@@ -60,6 +60,7 @@ void TRun::Transcode() {
       continue;
     }
     if (read < 0) {
+      CheckInputWhole(fileIndex);
       FFiles[static_cast<size_t>(fileIndex)].eof_reached = 1;
       bool stop = false;
       HandleEndOfInput(fileIndex, stop);
@@ -175,6 +176,18 @@ bool TRun::ReachedLimits(double outputMin, double outputMax) {
   return false;
 }
 
+// An input that has shrunk since the run began ended before its end: what
+// was converted is not the whole file (one cut short while it is converted,
+// a download started again), and the task says so rather than succeed.
+void TRun::CheckInputWhole(int fileIndex) const {
+  AVFormatContext* input = T.Finput_files[static_cast<size_t>(fileIndex)].get();
+  const int64_t before = FFiles[static_cast<size_t>(fileIndex)].size_at_start;
+  const int64_t now = input->pb != nullptr ? avio_size(input->pb) : -1;
+  if (before <= 0 || now < 0 || now >= before) return;
+  throw FFmpegException(std::string(input->url) + ": the input ended early: it shrank from " +
+                        std::to_string(before) + " to " + std::to_string(now) + " bytes while it was converted");
+}
+
 void TRun::HandleEndOfInput(int fileIndex, bool& stop) {
   if (!T.FJoinMode) {
     stop = T.Fopt_shortest;
@@ -228,7 +241,7 @@ void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
 // that do not declare jumps have no real ones: such a time is dropped, and the
 // packet takes the time its stream predicts, as one without a time would.
 void TRun::DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input) {
-  if ((input->iformat->flags & AVFMT_TS_DISCONT) != 0 || input->duration == AV_NOPTS_VALUE || input->duration <= 0)
+  if ((input->iformat->flags & AVFMT_TS_DISCONT) != 0 || input->duration <= 0 || !IsPlausibleDuration(input->duration))
     return;
   const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
   if (time == AV_NOPTS_VALUE) return;

@@ -75,6 +75,7 @@ class TRun {
   bool ChooseInput(int& fileIndex, double& outputMin, double& outputMax);
   bool ReachedLimits(double outputMin, double outputMax);
   void HandleEndOfInput(int fileIndex, bool& stop);
+  void CheckInputWhole(int fileIndex) const;
   void SwitchJoinSegment(int fileIndex, bool& stop);
   void FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex);
   void DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input);

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "medialib/ffmpeg.h"
+#include "medialib/unicode_io.h"
 #include "platform/text_utils.h"
 
 namespace vexmora {
@@ -183,6 +185,7 @@ std::string DateTimeToText(double dateTime, const std::string& pattern) {
 
 std::string DurationToText(int64_t microseconds) {
   if (microseconds == AV_NOPTS_VALUE) return "N/A";
+  if (!IsPlausibleDuration(std::abs(microseconds))) return "unknown";
   const int64_t seconds = microseconds / 1000000;
   const int milliseconds = static_cast<int>(microseconds % 1000000 * 1000 / 1000000);
   return Printf("%.2d:%.2d:%.2d.%.3d", static_cast<int>(seconds / 3600),
@@ -197,6 +200,7 @@ int64_t FrameDuration(AVRational rate) {
 
 std::string OpenErrorText(int errorCode, const std::string& name) {
   const char* pattern = "%s: Error while opening file";
+  if (errorCode == NotRegularFileError) return FillPlaceholder("%s: not a regular file", name);
   switch (errorCode) {
     case AVERROR_DEMUXER_NOT_FOUND:
     case AVERROR(EILSEQ):

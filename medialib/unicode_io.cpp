@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
 
@@ -34,10 +35,15 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
 }
 
 // Builds an I/O context over a file opened with the unicode operations.
+int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TUnicodeContext> context, int flags);
+
 int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags) {
   auto context = std::make_unique<TUnicodeContext>();
   if (UnicodeOpen(*context, url, flags) != 0) return AVERROR(ENOENT);
+  return MakeUnicodeIO(io, std::move(context), flags);
+}
 
+int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TUnicodeContext> context, int flags) {
   auto* buffer = static_cast<uint8_t*>(av_malloc(IOBufferSize));
   const bool writing = flags == UnicodeWriteOnly || flags == UnicodeReadWrite;
   AVIOContext* created =
@@ -69,7 +75,38 @@ int CloseUnicodeIO(AVIOContext** io) {
   return error < 0 ? error : (closed < 0 ? AVERROR(EIO) : 0);
 }
 
+// A name the library would open with a protocol of its own ("http:...",
+// "pipe:..."); a path (absolute, or without such a prefix) is a local file.
+bool IsProtocolURL(const std::string& url) {
+  if (url.empty() || url[0] == '/') return false;
+  const auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' && c != '_') return false;
+  }
+  return true;
+}
+
+// A local input opened so that nothing can hold the open or the reads after
+// it: without O_NONBLOCK a FIFO would wait for a writer for ever. Only a
+// regular file is taken.
+int OpenRegularFile(const std::string& name, TUnicodeContext& context) {
+  const int handle = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) return AVERROR(errno);
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(handle);
+    return NotRegularFileError;
+  }
+  ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  context.Handle = handle;
+  return 0;
+}
+
 }  // namespace
+
+const int NotRegularFileError = FFERRTAG('N', 'R', 'E', 'G');
 
 bool IsUnicodeURL(const std::string& url) {
   const std::string prefix = UnicodeURLPrefix;
@@ -123,12 +160,14 @@ int UnicodeClose(TUnicodeContext& context) {
 
 int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
                   AVDictionary** options) {
-  if (!IsUnicodeURL(url)) return avformat_open_input(context, url.c_str(), format, options);
+  if (!IsUnicodeURL(url) && IsProtocolURL(url)) return avformat_open_input(context, url.c_str(), format, options);
 
   AVFormatContext* input = *context != nullptr ? *context : avformat_alloc_context();
   if (input == nullptr) return AVERROR(ENOMEM);
   AVIOContext* io = nullptr;
-  const int opened = OpenUnicodeIO(&io, url, 0);
+  auto file = std::make_unique<TUnicodeContext>();
+  int opened = OpenRegularFile(URLToName(url), *file);
+  if (opened == 0) opened = MakeUnicodeIO(&io, std::move(file), 0);
   if (opened < 0) {
     avformat_free_context(input);
     *context = nullptr;

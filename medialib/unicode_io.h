@@ -34,8 +34,14 @@ int UnicodeWrite(TUnicodeContext& context, const uint8_t* buffer, int size);
 int64_t UnicodeSeek(TUnicodeContext& context, int64_t position, int whence);
 int UnicodeClose(TUnicodeContext& context);
 
+// What opening an input gives for a FIFO, device, socket or folder.
+extern const int NotRegularFileError;
+
 // Opens an input container like avformat_open_input, taking "unicode:utf8:"
-// names too. Close it with `CloseInputFile`.
+// names too. A local file is opened by the program itself, so that a FIFO or
+// device in its place can hold nothing up: anything but a regular file gives
+// NotRegularFileError. Names of other protocols ("http:...") go to the
+// library. Close it with `CloseInputFile`.
 int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
                   AVDictionary** options);
 void CloseInputFile(AVFormatContext** context);

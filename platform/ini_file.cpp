@@ -4,16 +4,10 @@
 // wide-character converter needs sources Debian does not ship.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-#include <unistd.h>  // getpid
 
 #include <charconv>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <system_error>
 
+#include "platform/text_file.h"
 #include "platform/text_utils.h"
 
 namespace vexmora {
@@ -77,12 +71,6 @@ char32_t NextUtf8(const std::string& text, std::size_t& pos) {
   return c;
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // UTF-16LE text with its byte-order mark becomes UTF-8; anything else is
 // taken as UTF-8 already (SimpleIni skips a UTF-8 byte-order mark itself).
 std::string ToUtf8(const std::string& bytes) {
@@ -98,37 +86,116 @@ std::string ToUtf8(const std::string& bytes) {
   return Utf16ToUtf8(units);
 }
 
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The lines the INI reader takes as they are; every other line (one that
+// holds a zero byte, or is no section, key, comment or blank line) would be
+// skipped by the reader and lost at the next write, so it is left out here
+// and counted.
+struct TReadableText {
+  std::string Text;
+  int LeftOut = 0;
+  int FirstLeftOut = 0;  // its line number, from 1
+  bool ZeroBytes = false;
+};
+
+// A line the reader takes: blank, a comment, a section header or key=value.
+// Sets `endOfValue` when a value spreads over the lines up to that tag.
+bool IsReadableLine(const std::string& trimmed, std::string& endOfValue) {
+  if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return true;
+  if (trimmed[0] == '[') return trimmed.find(']') != std::string::npos;
+  const auto equals = trimmed.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  if (const std::string value = TrimBlanks(trimmed.substr(equals + 1)); value.rfind("<<<", 0) == 0)
+    endOfValue = value.substr(3);
+  return true;
+}
+
+TReadableText ReadableLines(const std::string& text) {
+  TReadableText readable;
+  std::string endOfValue;  // the closing tag of a value spread over lines
+  int number = 0;
+  auto keep = [&](const std::string& line) { readable.Text += line + '\n'; };
+  auto leaveOut = [&] {
+    if (readable.LeftOut++ == 0) readable.FirstLeftOut = number;
+  };
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\0') != std::string::npos) {
+      // Zero bytes ended what came before them on the line; a section
+      // header after them starts anew (a crash that left zeros in front of
+      // "[Options]" must not cost the keys below it their section).
+      readable.ZeroBytes = true;
+      leaveOut();
+      const std::string tail = TrimBlanks(line.substr(line.find_last_of('\0') + 1));
+      if (std::string none; !tail.empty() && tail[0] == '[' && IsReadableLine(tail, none)) keep(tail);
+      continue;
+    }
+    if (!endOfValue.empty()) {
+      if (TrimBlanks(line) == endOfValue) endOfValue.clear();
+      keep(line);
+    } else if (IsReadableLine(TrimBlanks(line), endOfValue)) {
+      keep(line);
+    } else {
+      leaveOut();
+    }
+  }
+  return readable;
+}
+
 class TIniDocument {
  public:
-  // A missing or unreadable file gives an empty document.
+  // A missing file gives an empty document, an unreadable one too (and it
+  // says so); a damaged one what could be read of it.
   explicit TIniDocument(const std::string& fileName)
       : FIni(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/true) {
     FIni.SetQuotes(true);
     FIni.SetSpaces(false);
-    if (auto bytes = ReadFileBytes(fileName)) FIni.LoadData(ToUtf8(*bytes));
+    FBytes = ReadFileWhole(fileName);
+    if (FBytes.State == TFileState::Unreadable) {
+      FState = TIniState::Unreadable;
+      FProblem = fileName + " cannot be read: " + FBytes.Error + ".";
+      return;
+    }
+    if (FBytes.State == TFileState::Missing) return;
+    const TReadableText readable = ReadableLines(ToUtf8(FBytes.Bytes));
+    FIni.LoadData(readable.Text);
+    FState = TIniState::Whole;
+    if (readable.LeftOut == 0) return;
+    FState = TIniState::Damaged;
+    FProblem = fileName + " is damaged: " + std::to_string(readable.LeftOut) +
+               (readable.LeftOut == 1 ? " line" : " lines") + " could not be read (the first is line " +
+               std::to_string(readable.FirstLeftOut) + (readable.ZeroBytes ? ", zero bytes" : "") +
+               "). The rest is used; before the file is written again it is copied to " + fileName +
+               ".damaged.";
   }
 
+  TIniState State() const { return FState; }
+  const std::string& Problem() const { return FProblem; }
+
+  // A file that could not be read is never replaced; one that was not read
+  // whole is copied aside first, since the rewrite leaves out what could not
+  // be read.
   bool Save(const std::string& fileName) {
+    if (FState == TIniState::Unreadable) return false;
+    if (FState == TIniState::Damaged && KeepDamagedCopy(fileName, FBytes.Bytes).empty()) return false;
     ProtectQuotedValues();
     std::string text;
     if (FIni.Save(text, /*a_bAddSignature=*/false) < 0) return false;
-    // Written beside the file and renamed over it, so a failed write never
-    // leaves half a file behind.
-    const std::string temporary = fileName + ".tmp" + std::to_string(getpid());
-    {
-      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-      if (!file) return false;
-      file.write(text.data(), static_cast<std::streamsize>(text.size()));
-      file.close();
-      if (!file) {
-        std::remove(temporary.c_str());
-        return false;
-      }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, fileName, error);
-    if (error) std::remove(temporary.c_str());
-    return !error;
+    if (!ReplaceFileContent(fileName, text)) return false;
+    FState = TIniState::Whole;
+    FProblem.clear();
+    return true;
   }
 
   // The unnamed section holds keys before the first section header.
@@ -182,6 +249,9 @@ class TIniDocument {
   }
 
   CSimpleIniA FIni;
+  TFileBytes FBytes;
+  TIniState FState = TIniState::Missing;
+  std::string FProblem;
 };
 
 // Section and key names compare without regard to ASCII case.
@@ -203,6 +273,8 @@ bool ParseIniInteger(const std::string& text, int32_t& value) {
 
 TIniSnapshot::TIniSnapshot(const std::string& fileName) {
   const TIniDocument document(fileName);
+  FState = document.State();
+  FProblem = document.Problem();
   for (const std::string& section : document.Sections()) {
     TSection entry{section, {}};
     for (const std::string& key : document.Keys(section))

@@ -9,6 +9,13 @@
 // the end of its section, a new section at the end of the file. Section and
 // key names compare without regard to ASCII case.
 //
+// A file that holds lines the reader cannot take (zero bytes left by a
+// crash, lines that are no section, key or comment) is damaged: the rest is
+// read, and before it is written again the whole file is copied to
+// <file>.damaged. A file that cannot be read (no permission, a folder or FIFO
+// in its place) reads as empty and is never written. Writes replace the file
+// atomically, through a symbolic link to its target.
+//
 // Files are read as UTF-8 (with or without a byte-order mark) or as UTF-16
 // little-endian with a byte-order mark, and always written back as UTF-8.
 // A value that starts or ends with blanks is stored between double quotes,
@@ -21,11 +28,18 @@
 
 namespace vexmora {
 
+enum class TIniState { Missing, Whole, Damaged, Unreadable };
+
 // The content of an INI file as it was when the snapshot was taken.
 class TIniSnapshot {
  public:
   // A missing or unreadable file gives an empty snapshot.
   explicit TIniSnapshot(const std::string& fileName);
+
+  TIniState State() const { return FState; }
+  // For the user, naming the file: why it is damaged or unreadable; empty
+  // when it is whole or missing.
+  const std::string& Problem() const { return FProblem; }
 
   // Section names in file order.
   std::vector<std::string> ReadSections() const;
@@ -53,6 +67,8 @@ class TIniSnapshot {
   const std::string* FindValue(const std::string& section, const std::string& key) const;
 
   std::vector<TSection> FSections;
+  TIniState FState = TIniState::Missing;
+  std::string FProblem;
 };
 
 class TIniFile {
@@ -73,7 +89,8 @@ class TIniFile {
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
   // Each write reads the file (a missing file counts as empty), changes one
-  // key and replaces the file. False when the file cannot be written.
+  // key and replaces the file. False when the file cannot be written, or
+  // could not be read.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);

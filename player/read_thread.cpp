@@ -47,7 +47,7 @@ bool IsDeviceFormat(const AVInputFormat* format) {
 void TakeFacts(TVideoState& is) {
   const AVFormatContext* ic = is.ic;
   is.StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-  is.Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
+  is.Duration = IsPlausibleDuration(ic->duration) ? ic->duration : -1;
   is.ContainerStartTime = ic->start_time;
   is.ContainerDuration = ic->duration;
   is.BitRate = ic->bit_rate;

@@ -42,8 +42,10 @@ void FillTimes(TInfo& info, AVStream* stream) {
   info.Duration = stream->duration;
   if (stream->start_time != AV_NOPTS_VALUE)
     info.StartTimeScaled = ToMicroseconds(stream->start_time, stream->time_base);
-  if (stream->duration != AV_NOPTS_VALUE)
+  if (stream->duration != AV_NOPTS_VALUE) {
     info.DurationScaled = ToMicroseconds(stream->duration, stream->time_base);
+    if (!IsPlausibleDuration(info.DurationScaled)) info.Duration = info.DurationScaled = AV_NOPTS_VALUE;
+  }
 }
 
 float DisplayAspect(const AVCodecParameters* parameters) {
@@ -171,7 +173,7 @@ TFileStreamInfo TCustomAVProbe::GetFileStreamInfo() {
   }
   const AVDictionary* metadata = FFileHandle->metadata;
   info.StartTime = KnownOrMinusOne(FFileHandle->start_time);
-  info.Duration = KnownOrMinusOne(FFileHandle->duration);
+  info.Duration = IsPlausibleDuration(FFileHandle->duration) ? FFileHandle->duration : -1;
   info.BitRate = ClampToInt32(FFileHandle->bit_rate);
   info.TimeStamp = ContainerTimeStamp(FFileHandle);
   info.Year = ContainerYear(FFileHandle);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vexmora {
 
@@ -313,8 +314,12 @@ struct TLanguageTexts {
 #undef VEXMORA_SECTION_MEMBER
 };
 
-// Reads every key of the ten sections; a missing file gives the defaults.
-TLanguageTexts LoadLanguageTexts(const std::string& fileName);
+// Reads every key of the ten sections; a missing or unreadable file gives
+// the defaults. Main/OutPutDir and Main/SnapshotDir name folders inside the
+// program's documents folder: an absolute one, or one with a ".." part, is
+// refused and the default used. What went wrong, naming the file, is added
+// to `problems`.
+TLanguageTexts LoadLanguageTexts(const std::string& fileName, std::vector<std::string>* problems = nullptr);
 
 // The program-wide table the windows read. Holds the defaults until the
 // program assigns what LoadLanguageTexts read.

@@ -11,6 +11,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/text_utils.h"
+#include "profiles/output_type_check.h"
 #include "profiles/overlay_image.h"
 #include "profiles/profile_options.h"
 
@@ -322,6 +323,8 @@ TInputOptions ComposeInputOptions(const std::string& fileName, const std::string
 TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& profileCell,
                                      const TClipState& clip, const TOutputNaming& naming) {
   const TOutputProfileOptions profile = ParseProfileOptions(profileCell);
+  if (std::string problem = ProfileOutputProblem(profile.FileFormats, profile.Formats); !problem.empty())
+    throw ProfileFormatError("The profile cannot be used: " + problem + ".");
   TComposedOutput composed;
   TOutputOptions& out = composed.Options;
   InitOutputOptions(out);

@@ -58,7 +58,8 @@ TInputOptions ComposeInputOptions(const std::string& fileName, const std::string
 // name; an add-image file that cannot be read turns the image overlay off
 // (box unticked, file name cleared). The temporary output name is chosen from
 // what exists in the output folder now; the file is not created here.
-// Throws ProfileFormatError for a cell that cannot be parsed.
+// Throws ProfileFormatError for a cell that cannot be parsed, or whose
+// container or output type cannot be used (ProfileOutputProblem).
 TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& profileCell,
                                      const TClipState& clip, const TOutputNaming& naming);
 

@@ -20,10 +20,17 @@ using TNameInList = std::function<bool(const std::string& name)>;
 // exist yet when that one does.
 std::string TemporaryOutputPath(const std::string& folder, const std::string& ext);
 
+// Whether a name is one TemporaryOutputPath gives: ".~temp", a number
+// without leading zeros or none, then "." and up to ten lower-case letters
+// and digits, or one of the composed endings. ".~tempest.doc" or
+// ".~temp-notes.txt" are someone else's.
+bool IsTemporaryOutputName(const std::string& name);
+
 // The final output name (no folder). A name the entry already carries keeps
 // its stem and takes `ext`; otherwise the input's stem plus `ext`, or
 // <stem>_<N><ext> for the smallest N >= 1 whose name neither exists in
-// `folder` nor is used by a row.
+// `folder` nor is used by a row, nor looks like a temporary (the clean-up
+// would take it for one).
 std::string FinalOutputName(const std::string& folder, const std::string& ext,
                             const std::string& inputFile, const std::string& keptName,
                             const TNameInList& nameInList);

@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "profiles/language_texts.h"
+#include "profiles/output_type_check.h"
 #include "profiles/profile_options.h"
 
 namespace vexmora {
@@ -15,6 +16,7 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
   FWarnings.clear();
 
   const TIniSnapshot file(fileName);
+  if (!file.Problem().empty()) FWarnings.push_back(file.Problem());
   const std::string& userGroup = LanguageTexts().Main.Userdefined;
   int32_t group = 0;
   for (const std::string& section : file.ReadSections()) {
@@ -36,6 +38,12 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
         if (section != userGroup) throw;
         FWarnings.push_back("The profile \"" + keys[d] + "\" of \"" + section +
                             "\" is damaged and was left out: " + error.what());
+        continue;
+      }
+      // Whatever its group, a profile must write one file in the output folder.
+      const TOutputProfileOptions options = ParseProfileOptions(MakeProfileCell(section, keys[d], profile));
+      if (std::string problem = ProfileOutputProblem(options.FileFormats, options.Formats); !problem.empty()) {
+        FWarnings.push_back("The profile \"" + keys[d] + "\" of \"" + section + "\" was left out: " + problem + ".");
         continue;
       }
       FProfiles.push_back({keys[d], imageIndex});

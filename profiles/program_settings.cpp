@@ -64,10 +64,11 @@ bool EnsureSettingsFile(const std::string& fileName) {
 }
 
 TProgramSettings ReadProgramSettings(const std::string& fileName,
-                                     const TSettingsEnvironment& environment) {
+                                     const TSettingsEnvironment& environment, std::string* problem) {
   namespace key = settings_key;
   const TProgramSettings defaults = DefaultProgramSettings(environment);
   const TIniSnapshot file(fileName);
+  if (problem != nullptr) *problem = file.Problem();
   TProgramSettings settings;
   settings.ThreadCount =
       ReadRanged(file, key::ThreadCount, defaults.ThreadCount, 1, MaxThreadCount);

@@ -71,9 +71,10 @@ bool EnsureSettingsFile(const std::string& fileName);
 
 // Reads all twelve keys. A missing key, a number that is not one, or a number
 // outside the key's range gives the default; booleans are true for any
-// non-zero integer.
+// non-zero integer. Why the file is damaged or cannot be read, naming it,
+// goes to `problem` (empty when it read whole).
 TProgramSettings ReadProgramSettings(const std::string& fileName,
-                                     const TSettingsEnvironment& environment);
+                                     const TSettingsEnvironment& environment, std::string* problem = nullptr);
 
 // Creates both default folders with any missing parents (whatever the keys
 // name). False when one of them cannot be created.

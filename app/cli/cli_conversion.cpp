@@ -41,12 +41,17 @@ std::unique_ptr<QGuiApplication> MakeGuiApplicationForText(const TAppCore& core,
 
 bool Interrupted() { return InterruptCount() > 0; }
 
-std::vector<std::string> ExpandInputs(const TCliOptions& options) {
+// The files named and those of the folders named; what a folder held but
+// could not give (a subfolder that cannot be read, a FIFO) goes to `refused`.
+std::vector<std::string> ExpandInputs(const TCliOptions& options,
+                                      std::vector<std::pair<std::string, std::string>>& refused) {
   std::vector<std::string> files;
   for (const std::string& input : options.Inputs) {
     std::error_code error;
     if (fs::is_directory(input, error)) {
-      for (std::string& file : FindFiles(input, "*.*", options.Recursive)) files.push_back(std::move(file));
+      TFolderScan scan = ScanFolder(input, "*.*", options.Recursive);
+      for (std::string& file : scan.Files) files.push_back(std::move(file));
+      refused.insert(refused.end(), scan.Refused.begin(), scan.Refused.end());
     } else {
       files.push_back(input);
     }
@@ -129,6 +134,9 @@ void PrintStart(const TAppCore& core, const TProfileName& profile) {
 bool RunToEnd(TPlainEventLoop& loop, TAppCore& core, const TCliObserver& observer) {
   bool stopped = false;
   while (!observer.CycleOver()) {
+    // Before anything the loop would do: the end of a stopped merge would
+    // give its half-written file the merged name.
+    if (InterruptCount() > 1) EndAtOnce(core);
     loop.ProcessOnce(std::chrono::milliseconds(50));
     if (InterruptCount() > 1) EndAtOnce(core);
     if (Interrupted() && !stopped) {
@@ -195,8 +203,9 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   if (!profile) return ExitUsage;
   const std::optional<std::string> outputFolder = PrepareOutputFolder(options, settings);
   if (!outputFolder) return ExitFailed;
-  const std::vector<std::string> files = ExpandInputs(options);
-  if (files.empty()) {
+  std::vector<std::pair<std::string, std::string>> refused;
+  const std::vector<std::string> files = ExpandInputs(options, refused);
+  if (files.empty() && refused.empty()) {
     if (!options.Json) std::printf("Nothing to convert.\n");
     return ExitConverted;
   }
@@ -218,6 +227,7 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   }
   Configure(core, options, program, *profile, *outputFolder);
   core.DeleteTempFile();
+  core.SetEndingAtOnce([] { return InterruptCount() > 1; });
   // Other programs read the events from the standard output; the progress
   // display on the error stream stays empty.
   const TJsonEvents json(stdout);
@@ -227,6 +237,7 @@ int RunConversion(const TCliOptions& options, int argc, char** argv) {
   core.SetObserver(&observer);
   InstallInterruptHandler();
 
+  for (const auto& [path, reason] : refused) observer.Refuse(path, reason);
   const std::vector<std::string> listed = AddInputs(core, observer, files, options.SkipExisting);
   bool completed = !Interrupted();
   if (completed) ApplyMerge(options, core);

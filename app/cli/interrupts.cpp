@@ -22,6 +22,7 @@ void InstallInterruptHandler() {
   action.sa_flags = 0;  // every interrupt reaches the handler: the second one cleans up too
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed: stop as for Ctrl-C
 }
 
 int InterruptCount() { return Interrupts.load(); }

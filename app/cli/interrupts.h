@@ -1,6 +1,6 @@
 #pragma once
 
-// Ctrl-C and SIGTERM for the command line: the handler only counts, the main
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed) for the command line: the handler only counts, the main
 // loop looks at the count. The first interrupt stops the run and keeps what
 // was written; a second one ends the program at once, cleaning up first.
 

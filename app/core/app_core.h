@@ -25,6 +25,7 @@
 
 #include "app/core/batch_progress.h"
 #include "app/core/core_services.h"
+#include "app/core/kept_outputs.h"
 #include "app/core/list_row.h"
 #include "app/core/log_sink.h"
 #include "app/core/output_name_check.h"
@@ -80,6 +81,9 @@ class TAppCore {
   // Names the file of every task's messages in the sink (may be null); the
   // sink must outlive the core.
   void SetLogSink(TLogSink* sink) { FLogSink = sink; }
+  // Asked just before an output takes its final name: true when the program
+  // is ending at once (a second interrupt), and the temporary goes instead.
+  void SetEndingAtOnce(std::function<bool()> endingAtOnce) { FEndingAtOnce = std::move(endingAtOnce); }
 
   // Wizard mode: asked for every new entry before its task is made; false
   // discards the file. The probe holds the opened input.
@@ -144,6 +148,8 @@ class TAppCore {
   // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
   void ClearAddErrors() { FAddErrors.clear(); }
+  // What a folder scan could not take joins the batch's refusals.
+  void NoteAddError(const std::string& path, const std::string& reason) { FAddErrors.push_back(path + ": " + reason); }
   // The building blocks of adds and edits; not while busy.
   // Checks the task composed options make and appends its row; the row
   // index, or -1 after ShowError.
@@ -198,10 +204,14 @@ class TAppCore {
   std::vector<TEditResult> ChangeProfile(const std::vector<int>& rows, int32_t group, int32_t profile);
 
   // Temporaries and the rebuild after a run.
-  // Deletes leftover temporary outputs directly in the output folder (not
-  // those of tasks alive in this or another running instance, nor outputs
-  // kept because they could not take a final name); the count.
+  // Deletes leftover temporary outputs directly in the output folder: files
+  // named exactly as this program names its temporaries, not those of tasks
+  // alive in this or another running instance, nor outputs kept because
+  // they could not take a final name; the count.
   int DeleteTempFile();
+  // The outputs kept under their temporary names; the program files give
+  // it its list file.
+  TKeptOutputs& KeptOutputs() { return FKeptOutputs; }
   // After a run: the rows get ready for the next one, in the output folder
   // chosen now.
   void ReLoadList();
@@ -329,6 +339,10 @@ class TAppCore {
   void OnMergerProgress(const TProgressInfo& info);
   void OnMergerTerminate(const TTerminateInfo& info);
   void PlaceMergedOutput(const TTerminateInfo& info);
+  // Tells the observer where an output ended up; one kept under its
+  // temporary name is remembered so that no clean-up deletes it.
+  void AnnouncePlacement(int row, const TPlacement& placement);
+  bool EndingAtOnce() const;
   void MergeRunOver();
 
   const TProfileTable& FProfiles;
@@ -348,6 +362,7 @@ class TAppCore {
   int32_t FProfileIndex = 0;
   bool FRealtimePreview = false;
   std::function<void(int row, const TPreviewInfo& info)> FOnPreviewPicture;
+  std::function<bool()> FEndingAtOnce;
   int FProgressInterval = ConversionProgressInterval;
 
   // The list and what is kept aligned with it.
@@ -359,6 +374,7 @@ class TAppCore {
   std::vector<std::string> FOutFileAorV;
   std::vector<std::string> FAddErrors;
   TTemporaryLock FMergeLock;
+  TKeptOutputs FKeptOutputs;
 
   // Run state.
   bool FConverting = false;

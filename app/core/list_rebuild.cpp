@@ -18,8 +18,8 @@ int TAppCore::DeleteTempFile() {
   for (fs::directory_iterator it(FOutputFolder, error), end; !error && it != end; it.increment(error)) {
     std::error_code fileError;
     if (!it->is_regular_file(fileError)) continue;
-    if (it->path().filename().string().rfind(TemporaryOutputPrefix, 0) != 0) continue;
-    if (IsKeptTemporary(it->path().string())) continue;
+    if (!IsTemporaryOutputName(it->path().filename().string())) continue;
+    if (FKeptOutputs.Holds(it->path().string())) continue;
     if (DeleteUnlockedTemporary(it->path().string())) ++deleted;
   }
   return deleted;
@@ -39,7 +39,7 @@ void TAppCore::PlaceRowOutput(int row) {
   if (!fs::exists(temporary.Path, error)) {
     if (!temporary.Produced) return;
     placement = LostOutput(temporary.Path);
-  } else if (!temporary.Produced || fs::is_empty(temporary.Path, error)) {
+  } else if (!temporary.Produced || fs::is_empty(temporary.Path, error) || EndingAtOnce()) {
     fs::remove(temporary.Path, error);
     return;
   } else {
@@ -49,6 +49,13 @@ void TAppCore::PlaceRowOutput(int row) {
   cells.Note = PlacementNote(wanted, placement);
   // Where a merge finds it; a lost output has nothing to join.
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{placement.Path, !placement.Path.empty()};
+  AnnouncePlacement(row, placement);
+}
+
+bool TAppCore::EndingAtOnce() const { return FEndingAtOnce && FEndingAtOnce(); }
+
+void TAppCore::AnnouncePlacement(int row, const TPlacement& placement) {
+  if (!placement.Placed && !placement.Path.empty()) FKeptOutputs.Add(placement.Path);
   FObserver->OutputPlaced(row, placement);
 }
 

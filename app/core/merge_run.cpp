@@ -244,7 +244,7 @@ void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
   if (!fs::exists(temporary, error)) {
     if (info.Exception) return;
     placement = LostOutput(temporary);
-  } else if (info.Exception || fs::is_empty(temporary, error)) {
+  } else if (info.Exception || fs::is_empty(temporary, error) || EndingAtOnce()) {
     fs::remove(temporary, error);
     return;
   } else {
@@ -256,7 +256,7 @@ void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
     FRows.back().Note = PlacementNote(FMergeFinalName, placement);
     FObserver->RowChanged(row);
   }
-  FObserver->OutputPlaced(row, placement);
+  AnnouncePlacement(row, placement);
 }
 
 void TAppCore::MergeRunOver() {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* KeptAttribute = "user.vexmora.kept";
 constexpr int MaxSuffixTries = 100000;
 
 // Renames without ever replacing: 0, or the errno of the failure (EEXIST
@@ -67,7 +65,6 @@ TPlacement PlaceOutput(const std::string& temporary, const std::string& folder, 
     }
     break;
   }
-  MarkKeptTemporary(temporary);
   return {false, {}, temporary, std::strerror(lastError == 0 ? EEXIST : lastError)};
 }
 
@@ -81,16 +78,6 @@ std::string PlacementNote(const std::string& wanted, const TPlacement& placement
     return "Could not be saved as " + wanted + ": " + placement.Error + ". The output is kept as " + placement.Path;
   if (placement.Name != wanted) return "Saved as " + placement.Name + ": " + wanted + " was already there.";
   return {};
-}
-
-void MarkKeptTemporary(const std::string& path) {
-  const char value = '1';
-  setxattr(path.c_str(), KeptAttribute, &value, 1, 0);  // best effort: not every file system keeps it
-}
-
-bool IsKeptTemporary(const std::string& path) {
-  char value = 0;
-  return getxattr(path.c_str(), KeptAttribute, &value, 1) > 0;
 }
 
 std::string WithTrailingSeparator(const std::string& folder) {

@@ -4,8 +4,8 @@
 // already there: when the wanted name is taken the output takes the next free
 // "_N" form, chosen and taken in one step, so two programs finishing into one
 // folder at the same time cannot take the same name. An output that cannot
-// take any final name stays where it was written, marked so that the clean-up
-// of leftover temporaries keeps it.
+// take any final name stays where it was written (the core lists it among
+// the kept outputs, which the clean-up of leftover temporaries leaves alone).
 
 #include <functional>
 #include <string>
@@ -33,10 +33,6 @@ TPlacement LostOutput(const std::string& temporary);
 // took instead of `wanted`, or why it has none and where the output is.
 // Empty when the output took the name wanted.
 std::string PlacementNote(const std::string& wanted, const TPlacement& placement);
-
-// The mark of an output kept under its temporary name.
-void MarkKeptTemporary(const std::string& path);
-bool IsKeptTemporary(const std::string& path);
 
 // "folder/" for "folder"; an empty folder stays empty.
 std::string WithTrailingSeparator(const std::string& folder);

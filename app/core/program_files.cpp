@@ -20,15 +20,17 @@ std::string TProgramFiles::SettingsFile() const { return (fs::path(FFolder) / Se
 std::string TProgramFiles::ProfileFile() const { return (fs::path(FFolder) / ProfileFileName).string(); }
 
 TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
-  LanguageTexts() = LoadLanguageTexts((fs::path(FFolder) / LanguageFileName).string());
+  TProgramStart start;
+  LanguageTexts() = LoadLanguageTexts((fs::path(FFolder) / LanguageFileName).string(), &start.Warnings);
   FEnvironment = CurrentSettingsEnvironment();
   FEnvironment.OutPutDir = LanguageTexts().Main.OutPutDir;
   FEnvironment.SnapshotDir = LanguageTexts().Main.SnapshotDir;
   EnsureSettingsFile(SettingsFile());
-  FSettings = ReadProgramSettings(SettingsFile(), FEnvironment);
+  std::string settingsProblem;
+  FSettings = ReadProgramSettings(SettingsFile(), FEnvironment, &settingsProblem);
+  if (!settingsProblem.empty()) start.Warnings.push_back(settingsProblem);
   if (createDefaultFolders) CreateDefaultFolders(FEnvironment);
 
-  TProgramStart start;
   const std::string file = ProfileFile();
   try {
     FProfiles.Load(file);
@@ -36,7 +38,7 @@ TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
     start.Error = LanguageTexts().Dialog.OpenDefaultFileErr + "(" + file + ": " + failure.what() + ")";
     return start;
   }
-  start.Warnings = FProfiles.Warnings();
+  start.Warnings.insert(start.Warnings.end(), FProfiles.Warnings().begin(), FProfiles.Warnings().end());
   // Without profiles the program starts with empty lists; the user hears why.
   if (FProfiles.LoadedProfiles().empty()) {
     std::error_code error;
@@ -49,6 +51,7 @@ TProgramStart TProgramFiles::Start(bool createDefaultFolders) {
 }
 
 void TProgramFiles::Configure(TAppCore& core) const {
+  core.KeptOutputs().SetListFile((fs::path(FFolder) / KeptOutputsFileName).string());
   core.SetOutputFolder(FSettings.VideoOPP);
   core.SetThreadCount(FSettings.ThreadCount);
   core.SetThreadPriority(FSettings.ThreadPriority);

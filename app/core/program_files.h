@@ -20,9 +20,10 @@ struct TProgramStart {
   bool Ok = false;
   // Why the program cannot go on: the profile file could not be read.
   std::string Error;
-  // What the user should hear of all the same: damaged user-defined
-  // profiles that were left out, a profile file not found or without a
-  // profile (the program then starts with empty profile lists).
+  // What the user should hear of all the same: program files that are
+  // damaged or cannot be read, refused language texts, damaged profiles
+  // that were left out, a profile file not found or without a profile (the
+  // program then starts with empty profile lists).
   std::vector<std::string> Warnings;
 };
 
@@ -49,9 +50,9 @@ class TProgramFiles {
   TProfileStore& Profiles() { return FProfiles; }
   const TProfileStore& Profiles() const { return FProfiles; }
 
-  // Gives a core the settings' output folder, thread count and priority,
-  // after-conversion action and, when it names a profile, the saved profile
-  // selection.
+  // Gives a core the list of kept outputs in the program folder, the
+  // settings' output folder, thread count and priority, after-conversion
+  // action and, when it names a profile, the saved profile selection.
   void Configure(TAppCore& core) const;
 
   // Written to the settings file at once.

@@ -41,11 +41,6 @@ QString FilterEntry(const std::string& caption, const char* patterns) {
   return ToQString(caption) + QStringLiteral(" (") + both.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-QStringList FilesOf(const QString& folder, bool recursive) {
-  QStringList files;
-  for (const std::string& file : FindFiles(folder.toStdString(), "*.*", recursive)) files << ToQString(file);
-  return files;
-}
 
 }  // namespace
 
@@ -84,10 +79,11 @@ void FileAdding::AddFolderDialog(bool recursive) {
   const QString folder = ChooseFolder(
       &m_main, ToQString(recursive ? texts.SelectDirectoryDialogTitle1 : texts.SelectDirectoryDialogTitle));
   if (folder.isEmpty()) return;
-  const QStringList files = FilesOf(folder, recursive);
-  if (files.isEmpty()) return;  // nothing to add, nothing to say
-  RunBatch(static_cast<int>(files.size()), [this, files] {
-    for (const QString& file : files) AddOne(file);
+  const TFolderScan scan = ScanFolder(folder.toStdString(), "*.*", recursive);
+  if (scan.Files.empty() && scan.Refused.empty()) return;  // nothing to add, nothing to say
+  RunBatch(static_cast<int>(scan.Files.size()), [this, scan] {
+    for (const auto& [path, reason] : scan.Refused) m_main.Core().NoteAddError(path, reason);
+    for (const std::string& file : scan.Files) AddOne(ToQString(file));
   });
 }
 
@@ -105,10 +101,11 @@ void FileAdding::AddDropped(const QStringList& paths) {
 }
 
 void FileAdding::AddFolderFiles(const QString& folder) {
-  const QStringList files = FilesOf(folder, false);
+  const TFolderScan scan = ScanFolder(folder.toStdString(), "*.*", false);
+  for (const auto& [path, reason] : scan.Refused) m_main.Core().NoteAddError(path, reason);
   // The folder itself was counted as one dropped item.
-  m_window->RaiseMaximum(static_cast<int>(files.size()));
-  for (const QString& file : files) AddOne(file);
+  m_window->RaiseMaximum(static_cast<int>(scan.Files.size()));
+  for (const std::string& file : scan.Files) AddOne(ToQString(file));
 }
 
 void FileAdding::AddOne(const QString& path) {

@@ -70,10 +70,14 @@ int RunGuiProgram(int argc, char** argv) {
     ShowStartError(LanguageTexts().Dialog.LoadLibErr + "\n" + core.LastErrMsg());
     return 1;
   }
+  QStringList problems;
+  for (const std::string& warning : start.Warnings) problems << ToQString(warning);
   if (!start.Ok) {
-    ShowStartError(start.Error);
+    ShowStartError((problems << ToQString(start.Error)).join(QStringLiteral("\n\n")).toStdString());
     return 1;
   }
+  if (!problems.isEmpty())
+    ShowMessage(nullptr, TMessageKind::Warning, ProgramTitle(), problems.join(QStringLiteral("\n\n")));
   files.Configure(core);
   core.DeleteTempFile();
 

@@ -31,7 +31,8 @@ HelpCommands::HelpCommands(MainWindow& window, std::string serverBase)
       m_main(window),
       m_serverBase(std::move(serverBase)),
       m_network(new QNetworkAccessManager(this)),
-      m_timer(new QTimer(this)) {
+      m_timer(new QTimer(this)),
+      m_deadline(new QTimer(this)) {
   AskYesNo = [](QWidget* parent, const QString& caption, const QString& text) {
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
@@ -42,6 +43,12 @@ HelpCommands::HelpCommands(MainWindow& window, std::string serverBase)
   m_timer->setInterval(AutomaticCheckDelayMs);
   connect(m_timer, &QTimer::timeout, this, [this] { CheckForUpdates(true); });
   if (window.Files().Settings().AutoCheckNewVer && !m_serverBase.empty()) m_timer->start();
+  // One deadline for the whole check: a server sending a byte now and then
+  // would keep a timeout between reads from ever running out.
+  m_deadline->setSingleShot(true);
+  connect(m_deadline, &QTimer::timeout, this, [this] {
+    if (m_reply != nullptr) m_reply->abort();
+  });
 
   MainActions& actions = window.Actions();
   connect(actions.helpContent, &QAction::triggered, this, &HelpCommands::ShowHelpContent);
@@ -57,21 +64,38 @@ void HelpCommands::CheckForUpdates(bool automatic) {
     return;
   }
   m_automatic = automatic;
+  m_body.clear();
   QNetworkRequest request(QUrl(ToQString(UpdateInfoAddress(m_serverBase))));
   request.setTransferTimeout(m_readTimeout);
   m_reply = m_network->get(request);
+  // Read as it comes, so that no more than the allowed length is ever held.
+  m_reply->setReadBufferSize(MaxReplyBytes);
+  connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > MaxReplyBytes) m_reply->abort();
+  });
+  connect(m_reply, &QNetworkReply::readyRead, this, &HelpCommands::OnData);
   connect(m_reply, &QNetworkReply::finished, this, &HelpCommands::OnReply);
+  m_deadline->start(m_readTimeout);
+}
+
+void HelpCommands::OnData() {
+  m_body += m_reply->read(MaxReplyBytes + 1 - m_body.size());
+  if (m_body.size() > MaxReplyBytes) m_reply->abort();  // no build number is that long
 }
 
 void HelpCommands::OnReply() {
+  m_deadline->stop();
+  if (m_reply->error() == QNetworkReply::NoError) OnData();
   QNetworkReply* reply = m_reply;
   m_reply = nullptr;
   reply->deleteLater();
   const bool fromMenu = !m_automatic;
   m_automatic = false;
-  const TUpdateAnswer answer = reply->error() == QNetworkReply::NoError
-                                   ? JudgeUpdateAnswer(reply->readAll().toStdString())
+  const TUpdateAnswer answer = reply->error() == QNetworkReply::NoError && m_body.size() <= MaxReplyBytes
+                                   ? JudgeUpdateAnswer(m_body.toStdString())
                                    : TUpdateAnswer::Error;
+  m_body.clear();
   const TDialogTexts& texts = LanguageTexts().Dialog;
   switch (answer) {
     case TUpdateAnswer::Newer: {

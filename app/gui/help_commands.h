@@ -4,9 +4,12 @@
 // and once by itself ten seconds after start when the settings ask for it)
 // and the product page. The check asks the product's web server for the
 // newest build without ever holding up the window: the request runs in the
-// background and its answer is handled when it arrives (or after ten seconds
-// without data).
+// background and its answer is handled when it arrives. The answer is a
+// number of a few digits: a longer reply is cut off as an error as soon as
+// it is seen, and the whole check ends after ten seconds, however slowly a
+// server keeps sending.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,10 +27,11 @@ class HelpCommands : public QObject {
   Q_OBJECT
 
  public:
-  // How long the automatic check waits after start, and the longest wait
-  // for data from the server.
+  // How long the automatic check waits after start, the longest a check
+  // may take, and the longest reply it reads.
   static constexpr int AutomaticCheckDelayMs = 10000;
   static constexpr int ReadTimeoutMs = 10000;
+  static constexpr qint64 MaxReplyBytes = 1024;
 
   // Without a server address there is no automatic check.
   HelpCommands(MainWindow& window, std::string serverBase);
@@ -56,12 +60,15 @@ class HelpCommands : public QObject {
 
  private:
   void OnReply();
+  void OnData();
 
   MainWindow& m_main;
   std::string m_serverBase;
   QNetworkAccessManager* m_network;
   QTimer* m_timer;
   QNetworkReply* m_reply = nullptr;
+  QTimer* m_deadline;
+  QByteArray m_body;
   bool m_automatic = false;  // the timer's tag: the running check started by itself
   int m_readTimeout = ReadTimeoutMs;
 };

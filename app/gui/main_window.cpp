@@ -24,6 +24,7 @@
 #include "app/gui/editor_commands.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/help_commands.h"
+#include "app/gui/termination_requests.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_snapshots = new SnapshotControl(*this, *m_previewPanel, *m_preview);
   m_realtime = new RealtimeControl(*this, *m_previewPanel);
   m_help = new HelpCommands(*this, setup.UpdateServer);
+  m_termination = new TerminationRequests(*this);
   connect(m_snapshots, &SnapshotControl::optionsRequested, m_editors, [this] { m_editors->OpenOptions(true); });
   connect(m_editors, &EditorCommands::optionsTaken, m_realtime,
           [this] { m_realtime->ApplySetting(m_files.Settings().ShowRTPreview); });

@@ -35,6 +35,7 @@ class PreviewControl;
 class SnapshotControl;
 class RealtimeControl;
 class HelpCommands;
+class TerminationRequests;
 
 // What the window is made from: the core it shows, and the program's files
 // (started: settings read, profiles loaded) where choices are stored.
@@ -130,6 +131,7 @@ class MainWindow : public QMainWindow {
   SnapshotControl* m_snapshots = nullptr;
   RealtimeControl* m_realtime = nullptr;
   HelpCommands* m_help = nullptr;
+  TerminationRequests* m_termination = nullptr;
 };
 
 }  // namespace vexmora

@@ -12,7 +12,7 @@
 namespace vexmora::test {
 namespace {
 
-using CliBatch = Cli;
+using CliBatch = CliTest;
 
 constexpr const char* KeepMp4 = "Keep original/MP4 - keep original video and sound";
 

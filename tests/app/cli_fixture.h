@@ -1,10 +1,9 @@
 #pragma once
 
-// A program folder of the test's own for vexmora-cli, with inputs made at
-// test time.
+// vexmora-cli run as a child process with a program folder, input and output
+// folders of the test's own.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -22,7 +21,7 @@ namespace vexmora::test {
 
 namespace fs = std::filesystem;
 
-class Cli : public ::testing::Test {
+class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(Folder.File("program/Languages"));

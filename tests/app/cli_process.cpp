@@ -12,7 +12,7 @@
 namespace vexmora::test {
 
 TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions,
-                         const std::string& program) {
+                         const std::string& program, const std::function<void()>& inChild) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -31,9 +31,13 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, bool heldToP
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    // Root overrides permissions only with this capability; the program it
-    // runs does not get it back. Without root there is nothing to drop.
-    if (heldToPermissions) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    // Root overrides permissions only with these capabilities; the program
+    // it runs does not get them back. Without root there is nothing to drop.
+    if (heldToPermissions) {
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
+    if (inChild) inChild();
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -79,6 +83,13 @@ bool TCliProcess::WaitForOutput(const std::string& text) {
 }
 
 void TCliProcess::Signal(int signal) const { kill(FPid, signal); }
+
+void TCliProcess::SignalTogether(int first, int second) const {
+  kill(FPid, SIGSTOP);
+  kill(FPid, first);
+  kill(FPid, second);
+  kill(FPid, SIGCONT);
+}
 
 TCliResult TCliProcess::Finish() {
   while (ReadSome()) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ struct TCliResult {
 // permissions even when the tests run as root.
 class TCliProcess {
  public:
+  // `inChild` runs in the child just before the program starts (only
+  // async-signal-safe calls).
   explicit TCliProcess(const std::vector<std::string>& arguments, bool heldToPermissions = false,
-                       const std::string& program = VEXMORA_CLI);
+                       const std::string& program = VEXMORA_CLI, const std::function<void()>& inChild = {});
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;
@@ -27,6 +30,9 @@ class TCliProcess {
   // Reads standard output until a line containing `text` arrived; false at its end.
   bool WaitForOutput(const std::string& text);
   void Signal(int signal) const;
+  // Two signals that reach the program together: it is held while they are
+  // sent (two of one kind could merge into one while the first is pending).
+  void SignalTogether(int first, int second) const;
   // Reads everything left and waits for the exit.
   TCliResult Finish();
 

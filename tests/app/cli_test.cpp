@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Cli = CliTest;
+
 TEST_F(Cli, ListsOneGroupSlashTitleLinePerProfile) {
   const TCliResult result = RunCli({"--list-profiles"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
@@ -241,12 +243,7 @@ TEST_F(Cli, ASecondInterruptEndsAtOnceAndLeavesNoTemporary) {
   const std::string output = Folder.File("out");
   TCliProcess process({"--output", output, "--threads", "2", MakeFlv("long.flv", 30.0), MakeFlv("other.flv", 30.0)});
   ASSERT_TRUE(process.WaitForOutput("Converting 2 file(s)"));
-  // Both reach the program before it goes on: two interrupts of one kind
-  // could merge into one while the first is still pending.
-  process.Signal(SIGSTOP);
-  process.Signal(SIGINT);
-  process.Signal(SIGTERM);
-  process.Signal(SIGCONT);
+  process.SignalTogether(SIGINT, SIGTERM);
   const TCliResult result = process.Finish();
 
   EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;

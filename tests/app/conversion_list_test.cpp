@@ -167,12 +167,21 @@ TEST_F(ConversionList, ATaskThatFailsItsCheckLeavesTheRowAsItWas) {
   ExpectAligned(*Core);
 }
 
-TEST_F(ConversionList, AKeptOutputSurvivesTheCleanUpOfLeftoverTemporaries) {
+TEST_F(ConversionList, AKeptOutputSurvivesTheCleanUpOfLeftoverTemporariesUntilItChanges) {
   std::ofstream(OutputFile(".~temp4.avi")) << "an output that could not take its name";
-  MarkKeptTemporary(OutputFile(".~temp4.avi"));
   std::ofstream(OutputFile(".~temp5.avi")) << "left by a run that ended midway";
-  EXPECT_EQ(Core->DeleteTempFile(), 1);
+  Core->KeptOutputs().SetListFile(Folder.File("KeptOutputs.lst"));
+  Core->KeptOutputs().Add(OutputFile(".~temp4.avi"));
+  // The next program reads the list.
+  TAppCore next(Table, Loop);
+  next.KeptOutputs().SetListFile(Folder.File("KeptOutputs.lst"));
+  next.SetOutputFolder(Folder.File("out"));
+  EXPECT_EQ(next.DeleteTempFile(), 1);
   EXPECT_EQ(Temporaries(), std::vector<std::string>{".~temp4.avi"});
+  // Another file under that name later is a leftover like any other.
+  std::ofstream(OutputFile(".~temp4.avi")) << "a run that ended midway";
+  EXPECT_EQ(next.DeleteTempFile(), 1);
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(ConversionList, ALocalNameThatLooksLikeAnAddressIsOpenedAsAFile) {
@@ -188,17 +197,20 @@ TEST_F(ConversionList, ALocalNameThatLooksLikeAnAddressIsOpenedAsAFile) {
 
 TEST_F(ConversionList, LeftoverTemporariesAreDeletedButNotThoseOfLiveTasks) {
   AddAll({MakeFlv("a.flv")});  // holds no temporary while listed
-  for (const char* name : {".~temp5.avi", ".~temp7.mp4", "keep.avi", "~temp.avi"})
-    std::ofstream(OutputFile(name)) << "x";
+  // Only names this program gives its temporaries are its own.
+  const std::vector<std::string> others{"keep.avi", "~temp.avi", ".~temp-notes.txt", ".~tempest.doc",
+                                        ".~temporary holiday.avi", ".~temp01.avi", ".~temp.AVI", ".~temp_x.mp4"};
+  for (const std::string& name : others) std::ofstream(OutputFile(name)) << "x";
+  for (const char* name : {".~temp5.avi", ".~temp7_psp.mp4"}) std::ofstream(OutputFile(name)) << "x";
   std::string livePath = OutputFile(".~temp.avi");
   const TTemporaryLock live = TTemporaryLock::Create(livePath, nullptr);  // a task of another running program
   ASSERT_TRUE(live.Holds());
   fs::create_directories(OutputFile("sub"));
   std::ofstream(OutputFile("sub/.~temp.avi")) << "x";
   EXPECT_EQ(Core->DeleteTempFile(), 2);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{".~temp.avi"});
-  EXPECT_TRUE(fs::exists(OutputFile("keep.avi")));
-  EXPECT_TRUE(fs::exists(OutputFile("~temp.avi")));
+  EXPECT_FALSE(fs::exists(OutputFile(".~temp5.avi")));
+  EXPECT_TRUE(fs::exists(OutputFile(".~temp.avi")));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(OutputFile(name))) << name;
   EXPECT_TRUE(fs::exists(OutputFile("sub/.~temp.avi")));
 }
 

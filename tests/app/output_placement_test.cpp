@@ -81,15 +81,13 @@ TEST_F(OutputPlacement, ANameTooLongForTheFileSystemIsShortened) {
   EXPECT_EQ(accented.Name.size() % 2, 0u);  // 2-byte characters plus ".avi"
 }
 
-TEST_F(OutputPlacement, AnOutputThatCannotBePlacedStaysMarkedWhereItIs) {
+TEST_F(OutputPlacement, AnOutputThatCannotBePlacedStaysWhereItIs) {
   const std::string temporary = Temporary("converted");
   const TPlacement placement = PlaceOutput(temporary, Folder.File("gone"), "clip.avi", nullptr);
   EXPECT_FALSE(placement.Placed);
   EXPECT_EQ(placement.Path, temporary);
   EXPECT_FALSE(placement.Error.empty());
   EXPECT_EQ(Contents(temporary), "converted");
-  EXPECT_TRUE(IsKeptTemporary(temporary));
-  EXPECT_FALSE(IsKeptTemporary(Temporary("other")));
 }
 
 TEST_F(OutputPlacement, OnlyOneOfTwoCreatorsGetsAName) {

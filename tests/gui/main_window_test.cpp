@@ -31,16 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using Column = ConversionListModel::Column;
 
-void Drop(QWidget& target, const QStringList& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &enter);
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &drop);
-}
 
 TEST_F(MainWindowTest, AddsFilesAFolderWithSubfoldersAndADroppedFolder) {
   MakeFlv("top.flv");

@@ -36,6 +36,9 @@ class RecordingPowerActions : public PowerActions {
   std::vector<TPowerAction> Requests;
 };
 
+// Drops local files and folders on `target` as a file manager does.
+void Drop(QWidget& target, const QStringList& paths);
+
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest();

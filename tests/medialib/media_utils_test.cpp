@@ -37,7 +37,12 @@ TEST(DurationToText, HoursAreNotWrapped) {
                {999, "00:00:00.000"},
                {59999999, "00:00:59.999"},
                {100LL * 3600 * 1000000, "100:00:00.000"},
-               {AV_NOPTS_VALUE, "N/A"}};
+               {99999LL * 3600 * 1000000, "99999:00:00.000"},
+               {AV_NOPTS_VALUE, "N/A"},
+               // What a header may claim beyond any file: no wrapped hours.
+               {9200000000000LL * 1000000, "unknown"},
+               {INT64_MAX, "unknown"},
+               {100001LL * 3600 * 1000000, "unknown"}};
   for (const auto& c : cases) EXPECT_EQ(DurationToText(c.Microseconds), c.Text) << c.Microseconds;
 }
 

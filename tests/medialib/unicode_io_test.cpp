@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "medialib/ffmpeg.h"
 #include "medialib/media_utils.h"
+#include "tests/fixtures/deadlock_watchdog.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -118,6 +122,35 @@ TEST(UnicodeContainers, MissingFileGivesTheNoSuchFileText) {
   EXPECT_EQ(context, nullptr);
   EXPECT_EQ(OpenErrorText(result, URLToName(AsUnicodeURL(name))),
             name + ": no such file or directory");
+}
+
+// An input is opened so that a FIFO (which would wait for a writer), a
+// device or a folder in its place holds nothing up: only regular files open,
+// under a plain name, an old unicode name or a link.
+TEST(InputFiles, AnythingButARegularFileIsRefusedAtOnce) {
+  test::TTempDir folder;
+  const std::string fifo = folder.File("pipe.flv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.File("folder.flv"));
+  std::filesystem::create_symlink(fifo, folder.File("link.flv"));
+  const test::TDeadlockWatchdog watchdog(std::chrono::seconds(60), "opening a FIFO");
+  for (const std::string& url : {fifo, AsUnicodeURL(fifo), folder.File("folder.flv"), folder.File("link.flv"),
+                                 std::string("/dev/zero")}) {
+    AVFormatContext* context = nullptr;
+    const int result = OpenInputFile(&context, url, nullptr, nullptr);
+    EXPECT_EQ(result, NotRegularFileError) << url;
+    EXPECT_EQ(context, nullptr) << url;
+    EXPECT_EQ(OpenErrorText(result, URLToName(url)), URLToName(url) + ": not a regular file");
+  }
+  const std::string flv = test::WriteFlvFixture(test::TFlvFixture::Flv1Mp3, folder.Path());
+  std::filesystem::create_symlink(flv, folder.File("good link.flv"));
+  for (const std::string& url : {flv, folder.File("good link.flv")}) {
+    AVFormatContext* context = nullptr;
+    ASSERT_EQ(OpenInputFile(&context, url, nullptr, nullptr), 0) << url;
+    EXPECT_GE(avformat_find_stream_info(context, nullptr), 0);
+    EXPECT_EQ(avio_size(context->pb), static_cast<int64_t>(std::filesystem::file_size(flv)));
+    CloseInputFile(&context);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "medialib/loader.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/flv_header_duration.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/probe/probe_test_files.h"
@@ -280,6 +281,16 @@ TEST_F(CustomAVProbeTest, FileInfoTextOfAnFlvFile) {
   EXPECT_THAT(lines[7], StartsWith("Stream #0, 1/1000: Audio: mp3"));
   EXPECT_THAT(lines[8], StartsWith("Stream #1, 1/1000: Video: flv1"));
   EXPECT_THAT(lines[8], HasSubstr(", 25 fps, 25 tbr, 1k tbn, StartTime: 0."));
+}
+
+// A header claiming 9.2e12 s once showed as -1739411741:33:20: a duration
+// no file can have is unknown, in the text and to the callers.
+TEST_F(CustomAVProbeTest, ADurationNoFileCanHaveIsUnknown) {
+  const std::string path = Fixture(TFlvFixture::Flv1Mp3);
+  test::SetHeaderDuration(path, 9.2e12);
+  ASSERT_TRUE(FProbe.LoadFile(path));
+  EXPECT_EQ(Lines(FProbe.GetFileInfoText())[4], "Duration: unknown");
+  EXPECT_EQ(FProbe.GetFileStreamInfo().Duration, -1);
 }
 
 TEST_F(CustomAVProbeTest, NtscRateIsShownWithTwoDecimals) {

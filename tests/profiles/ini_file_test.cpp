@@ -1,7 +1,9 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace vexmora::test {
 namespace {
 
 using Strings = std::vector<std::string>;
+using namespace std::string_literals;
 
 std::string Utf16LeWithBom(const std::u16string& text) {
   std::string bytes = "\xFF\xFE";
@@ -126,6 +129,103 @@ TEST(IniFile, DeleteKeyKeepsTheRestAndAFailedWriteReportsFalse) {
 
   TIniFile nowhere(dir.File("no/such/folder/x.ini"));
   EXPECT_FALSE(nowhere.WriteString("S", "k", "v"));
+}
+
+// Crash damage and hand edits that the reader cannot take: what can be read
+// is used, the file says so, and the first rewrite keeps the whole damaged
+// file beside it.
+TEST(IniFile, ADamagedFileIsReadAroundItsDamageAndCopiedAsideBeforeItIsRewritten) {
+  const std::string settings = "ThreadCount=3\nVideoOPP=/videos\nAutoCheckNewVer=0\n";
+  struct TCase {
+    const char* What;
+    std::string Content;
+    int FirstBadLine;
+    bool ZeroBytes;
+  } cases[] = {
+      {"zero bytes in front", std::string(4096, '\0') + "[Options]\n" + settings, 1, true},
+      {"zero bytes ending a line", "[Options]\n" + settings + "RunMode=2" + std::string(100, '\0') + "\n", 5, true},
+      {"a line that is no key", "[Options]\nThreadCount 9\n" + settings, 2, false},
+      {"UTF-16 with a zero unit", Utf16LeWithBom(u"[Options]\r\nThreadCount=3\r\nVideoOPP=/videos\r\n"
+                                                 u"AutoCheckNewVer=0\r\nRun\0Mode=2\r\n"s), 5, true},
+  };
+  for (const TCase& test : cases) {
+    TTempDir dir;
+    const std::string path = dir.File("Options.kjs");
+    WriteTextFile(path, test.Content);
+    const TIniSnapshot snapshot(path);
+    EXPECT_EQ(snapshot.State(), TIniState::Damaged) << test.What;
+    EXPECT_EQ(snapshot.Problem().rfind(path + " is damaged: ", 0), 0u) << snapshot.Problem();
+    EXPECT_NE(snapshot.Problem().find("the first is line " + std::to_string(test.FirstBadLine)), std::string::npos)
+        << snapshot.Problem();
+    EXPECT_EQ(snapshot.Problem().find("zero bytes") != std::string::npos, test.ZeroBytes) << test.What;
+    EXPECT_EQ(snapshot.ReadInteger("Options", "ThreadCount", 0), 3) << test.What;
+    EXPECT_EQ(snapshot.ReadString("Options", "VideoOPP", ""), "/videos") << test.What;
+    EXPECT_FALSE(snapshot.ValueExists("Options", "RunMode")) << test.What;
+
+    TIniFile file(path);
+    ASSERT_TRUE(file.WriteInteger("Options", "profile1", 4)) << test.What;
+    EXPECT_EQ(ReadTextFile(path + ".damaged"), test.Content) << test.What;
+    const TIniSnapshot rewritten(path);
+    EXPECT_EQ(rewritten.State(), TIniState::Whole) << test.What;
+    EXPECT_EQ(rewritten.ReadBool("Options", "AutoCheckNewVer", true), false) << test.What;
+    EXPECT_EQ(rewritten.ReadInteger("Options", "profile1", 0), 4) << test.What;
+    // Whole now: later writes copy nothing more.
+    ASSERT_TRUE(file.WriteInteger("Options", "profile2", 1));
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged1")) << test.What;
+    // Damaged again: an earlier copy is never overwritten.
+    WriteTextFile(path, test.Content);
+    ASSERT_TRUE(file.WriteInteger("Options", "profile2", 2));
+    EXPECT_EQ(ReadTextFile(path + ".damaged1"), test.Content) << test.What;
+  }
+}
+
+TEST(IniFile, AFileThatCannotBeReadGivesDefaultsAndIsNeverReplaced) {
+  TTempDir dir;
+  const std::string folder = dir.File("folder.ini");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, why] : {std::pair{folder, std::string("it is a folder, not a file")},
+                                  std::pair{fifo, std::string("it is not a regular file")}}) {
+    const TIniSnapshot snapshot(path);  // a FIFO must not hold the reader
+    EXPECT_EQ(snapshot.State(), TIniState::Unreadable) << path;
+    EXPECT_EQ(snapshot.Problem(), path + " cannot be read: " + why + ".");
+    EXPECT_TRUE(snapshot.ReadSections().empty());
+    TIniFile file(path);
+    EXPECT_EQ(file.ReadInteger("Options", "ThreadCount", 7), 7);
+    EXPECT_FALSE(file.WriteInteger("Options", "ThreadCount", 2)) << path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(TIniSnapshot(dir.File("missing.ini")).State(), TIniState::Missing);
+  EXPECT_TRUE(TIniSnapshot(dir.File("missing.ini")).Problem().empty());
+}
+
+TEST(IniFile, WritesGoThroughASymbolicLinkToItsTargetAndKeepItsPermissions) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("dotfiles"));
+  const std::string target = dir.File("dotfiles/vexmora-options");
+  WriteTextFile(target, "[Options]\nThreadCount=3\n");
+  chmod(target.c_str(), 0640);
+  const std::string link = dir.File("Options.kjs");
+  std::filesystem::create_symlink("dotfiles/vexmora-options", link);
+  TIniFile file(link);
+  ASSERT_TRUE(file.WriteString("Options", "VideoOPP", "/videos"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "dotfiles/vexmora-options");
+  EXPECT_EQ(ReadTextFile(target), "[Options]\nThreadCount=3\nVideoOPP=/videos\n");
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  // Nothing is left beside the file but the file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("dotfiles")), {}), 1);
+}
+
+TEST(IniFile, TheDeliveredFilesReadWhole) {
+  for (const char* path : {VEXMORA_TEST_PROFILE_FILE, VEXMORA_TEST_LANGUAGE_FILE}) {
+    const TIniSnapshot snapshot(path);
+    EXPECT_EQ(snapshot.State(), TIniState::Whole) << snapshot.Problem();
+  }
 }
 
 TEST(IniFile, Utf16ConversionsHandleSurrogatesAndBadInput) {

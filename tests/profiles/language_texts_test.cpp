@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "tests/fixtures/temp_dir.h"
@@ -63,6 +65,40 @@ TEST(LanguageTexts, FileValuesReplaceDefaultsEmptyOnesIncluded) {
   EXPECT_EQ(texts.Options.Priority, "  Priorität  ");
   EXPECT_EQ(texts.Dialog.NotFlv, "trimmed");  // unquoted outer blanks are not kept
   EXPECT_EQ(texts.Finished.UserStop, "Users to stop conversion.");
+}
+
+// The two folder names go below the program's documents folder; a language
+// file cannot send the outputs anywhere else.
+TEST(LanguageTexts, FolderNamesThatWouldLeaveTheDocumentsFolderAreRefused) {
+  TTempDir dir;
+  const std::string path = dir.File("En.lang");
+  struct TCase {
+    std::string Value;
+    bool Kept;
+  } cases[] = {{"Ausgabe", true},  {"Videos/Converted", true}, {"/tmp/elsewhere", false},
+               {"..", false},      {"../../../../outside", false}, {"a/../../b", false}};
+  for (const TCase& test : cases) {
+    WriteTextFile(path, "[Main]\nOutPutDir=" + test.Value + "\nSnapshotDir=" + test.Value + "\n");
+    std::vector<std::string> problems;
+    const TLanguageTexts texts = LoadLanguageTexts(path, &problems);
+    EXPECT_EQ(texts.Main.OutPutDir, test.Kept ? test.Value : "OutPut") << test.Value;
+    EXPECT_EQ(texts.Main.SnapshotDir, test.Kept ? test.Value : "Snapshot") << test.Value;
+    ASSERT_EQ(problems.size(), test.Kept ? 0u : 2u) << test.Value;
+    if (!test.Kept) {
+      EXPECT_EQ(problems[0], path + ": Main/OutPutDir \"" + test.Value +
+                                 "\" must name a folder inside the documents folder; \"OutPut\" is used.");
+    }
+  }
+}
+
+TEST(LanguageTexts, ALanguageFileThatCannotBeReadGivesTheDefaultsAndSaysWhy) {
+  TTempDir dir;
+  const std::string path = dir.File("En.lang");
+  std::filesystem::create_directory(path);
+  std::vector<std::string> problems;
+  const TLanguageTexts texts = LoadLanguageTexts(path, &problems);
+  EXPECT_EQ(texts.Main.Menu_File, TMainTexts().Menu_File);
+  EXPECT_EQ(problems, std::vector<std::string>{path + " cannot be read: it is a folder, not a file."});
 }
 
 TEST(LanguageTexts, DeliveredEnglishFileHoldsTheDefaults) {

@@ -59,6 +59,20 @@ TEST_F(OutputNames, TemporaryOutputsAreHiddenAndNumbered) {
   EXPECT_EQ(AddRow(third, audio).Options.FileName, Dir.File(".~temp.mp3"));
 }
 
+// The clean-up deletes what is named exactly like a temporary, and nothing
+// else; a final output is never named like one.
+TEST_F(OutputNames, OnlyTheTemporaryNamePatternIsATemporaryAndNoFinalNameTakesIt) {
+  for (const char* name : {".~temp.mp4", ".~temp1.avi", ".~temp12.mp3", ".~temp_psp.mp4", ".~temp3_vcd_pal.mpg"})
+    EXPECT_TRUE(IsTemporaryOutputName(name)) << name;
+  for (const char* name : {".~tempest.doc", ".~temp-notes.txt", ".~temporary holiday.avi", ".~temp01.avi",
+                           ".~temp.AVI", ".~temp_x.mp4", ".~temp.", ".~temp", "~temp.avi", "clip.avi",
+                           ".~temp.verylongextension"})
+    EXPECT_FALSE(IsTemporaryOutputName(name)) << name;
+  EXPECT_EQ(FinalOutputName(Dir.Path(), ".avi", "/in/.~temp.flv", "", nullptr), ".~temp_1.avi");
+  EXPECT_EQ(FinalOutputName(Dir.Path(), ".avi", "/in/.~temp3.flv", "", nullptr), ".~temp3_1.avi");
+  EXPECT_EQ(FinalOutputName(Dir.Path(), ".avi", "/in/.~tempest.flv", "", nullptr), ".~tempest.avi");
+}
+
 TEST_F(OutputNames, RenamedOutputKeepsItsNameAndTakesTheNewExtension) {
   WriteTextFile(Dir.File("holiday.avi"), "");  // a kept name is not checked again
   TOutFileSet entry = NewOutFileSet("/in/clip.flv", 0, 0);

@@ -355,6 +355,27 @@ TEST_F(UserProfiles, ADamagedUserProfileIsLeftOutWithAMessage) {
   EXPECT_THROW(Store.Load(Path), ProfileFormatError);
 }
 
+// A zero byte left by a crash once hid every profile after it, and the
+// next save then wrote the file without them.
+TEST_F(UserProfiles, AProfileFileDamagedByZeroBytesKeepsTheProfilesAfterTheDamage) {
+  std::string damagedLine = Line(Profile("V1", "5"));
+  damagedLine.insert(damagedLine.size() - 1, std::string(8, '\0'));
+  const std::string content = "[Video]\nii=3\n" + damagedLine + Line(Profile("V2", "6")) + "[" + UserGroup +
+                              "]\nii=21\n" + Line(Profile("First", "2")) + Line(Profile("Last", "4"));
+  WriteFile(content);
+  GetProfileItems(Store, Main, Path, 0, 0);
+  ASSERT_EQ(Store.Warnings().size(), 1u);
+  const std::string damage = " is damaged: 1 line could not be read (the first is line 3, zero bytes)";
+  EXPECT_EQ(Store.Warnings()[0].rfind(Path + damage, 0), 0u) << Store.Warnings()[0];
+  ASSERT_EQ(Store.LoadedGroups().size(), 2u);
+  EXPECT_EQ(Store.LoadedGroups()[1], (TProfileGroupItem{UserGroup, 21, 3}));
+  Editor.CopyFrom(Main);
+  SaveAs("Mine");
+  EXPECT_EQ(ReadTextFile(Path + ".damaged"), content);
+  EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup), (std::vector<std::string>{"ii", "First", "Last", "Mine"}));
+  EXPECT_EQ(TIniFile(Path).ReadSection("Video"), (std::vector<std::string>{"ii", "V2"}));
+}
+
 TEST_F(UserProfiles, MissingUserSectionIsStartedWithItsIconKey) {
   WriteFile("[Video]\nii=3\n" + Line(Profile("V1", "5")));
   GetProfileItems(Store, Main, Path, 0, 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "profiles/profile_options.h"
+#include "profiles/profile_scrambler.h"
 
 namespace vexmora::test {
 
@@ -29,6 +30,28 @@ inline std::string ProfileStringOf(const TProfileFields& f) {
   return f.Title + "||" + f.Caption + "||" + f.Image + "&" + f.Type + "@" + f.Resolution + "&" +
          f.VideoEncoder + "&" + f.FrameRate + "&" + f.VideoBitRate + "&" + f.SampleRate + "&" +
          f.AudioEncoder + "&" + f.Channels + "&" + f.AudioBitRate + "+" + f.Lists;
+}
+
+// Profiles that would not write one file in the output folder: the tee
+// muxer naming a second file in the current folder, a line break in the
+// output type.
+inline TProfileFields TeeIntoASecondFile() {
+  TProfileFields f;
+  f.Title = "Holiday";
+  f.Caption = "tee";
+  f.Type = "mp4|holiday.mkv";
+  return f;
+}
+inline TProfileFields LineBreakInTheOutputType() {
+  TProfileFields f;
+  f.Title = "Newline";
+  f.Type = "MP4\nx";
+  return f;
+}
+
+// One key line of a profile file: the title and the scrambled profile string.
+inline std::string ProfileLine(const TProfileFields& f) {
+  return f.Title + "=" + EncodeProfileValue(ProfileStringOf(f)) + "\n";
 }
 
 inline std::string CellOf(const TProfileFields& f, const std::string& section = "Group") {
