@@ -94,13 +94,6 @@ int RunGuiProgram(int argc, char** argv) {
     window.SetRunMode(AskRunMode(files));
   }
   window.show();
-  if (!start.Warnings.empty()) {
-    QStringList warnings;
-    for (const std::string& warning : start.Warnings) warnings << ToQString(warning);
-    QTimer::singleShot(0, &window, [&window, warnings] {
-      ShowMessage(&window, TMessageKind::Warning, ProgramTitle(), warnings.join(QStringLiteral("\n\n")));
-    });
-  }
   const QStringList paths = CommandLinePaths(QApplication::arguments());
   if (!paths.isEmpty())
     QTimer::singleShot(0, &window, [&window, paths] { window.Adding().AddDropped(paths); });
