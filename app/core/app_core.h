@@ -140,7 +140,8 @@ class TAppCore {
   // busy). A local path is always opened as a file, whatever its name says
   // ("pipe:x.flv" in the current folder): the list holds it absolute.
   TAddResult AddFilesToList(const std::string& path);
-  // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
+  // The add window's error list: each refused path with why (the NotFlv text
+  // for a file of another format).
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
   void ClearAddErrors() { FAddErrors.clear(); }
   // The building blocks of adds and edits; not while busy.

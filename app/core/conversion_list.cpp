@@ -121,8 +121,10 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   const TLogSink::TFileScope logScope(FLogSink, path);
   TAVProbe& probe = FChecker.AVProbe();
   if (!probe.LoadFile(path)) {
-    FAddErrors.push_back(given);
+    // The probe's text names the file itself; the add window names it as given.
     result.Reason = probe.LastErrMsg();
+    const bool named = result.Reason.rfind(path + ": ", 0) == 0;
+    FAddErrors.push_back(given + ": " + (named ? result.Reason.substr(path.size() + 2) : result.Reason));
     return result;
   }
   const TProbeCloser closer(probe);
