@@ -105,9 +105,8 @@ class TAppCore {
 
   // Settings of the main window.
   const std::string& OutputFolder() const { return FOutputFolder; }
-  // Applies to tasks made afterwards; existing tasks keep their paths until
-  // the rebuild after the next run. A relative folder is taken from the
-  // current folder.
+  // The listed files are converted into it too (during a run, from the
+  // rebuild after it on). A relative folder is taken from the current folder.
   void SetOutputFolder(const std::string& folder);
   bool PathExists() const;
   int32_t ThreadCount() const { return FThreadCount; }
@@ -133,7 +132,7 @@ class TAppCore {
   const std::string& OutFolder(int row) const { return FFolderList.at(static_cast<std::size_t>(row)); }
   const TOutFileEntry& OutFile(int row) const { return FOutFileList.at(static_cast<std::size_t>(row)); }
   const std::string& OutputKind(int row) const { return FOutFileAorV.at(static_cast<std::size_t>(row)); }
-  // Where the row's output will be once the run is over.
+  // Where the row's output will be once the run is over; after a run, where it is.
   std::string FinalOutputPath(int row) const;
 
   // Adding (the add commands run these once per file; nothing is added while
@@ -255,6 +254,8 @@ class TAppCore {
     std::unique_ptr<TBitmap> Image;  // the overlay picture its task points at
     TTemporaryLock Lock;           // marks its temporary as in use until it has its final name
     int64_t RemainingSeconds = 0;  // how long its task has yet to run, as last reported
+    int64_t ReadTo = -1;           // how far its task came, as last reported (µs)
+    int64_t Length = -1;           // of how long
   };
   // What the check of a task found out for its row.
   struct TCheckedTask {
@@ -296,7 +297,8 @@ class TAppCore {
   void OnLaneProgress(int laneIndex, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);
   TTemporaryLock ReleaseLane(TLane& lane);
-  void EndRow(int row, const TTerminateInfo& info);
+  // `readShort`: the note of a file that ended before its length, or empty.
+  void EndRow(int row, const TTerminateInfo& info, const std::string& readShort = {});
   void FinishRunWhenComplete();
   void ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown);
   void ResetTickCounters();

@@ -52,8 +52,12 @@ bool TAppCore::LoadLibraries() {
   return false;
 }
 
+// Rows listed already follow the new folder; during a run they take it at
+// the rebuild after the run.
 void TAppCore::SetOutputFolder(const std::string& folder) {
   FOutputFolder = folder.empty() ? folder : AbsolutePath(folder);
+  if (Busy()) return;
+  for (std::string& rowFolder : FFolderList) rowFolder = WithTrailingSeparator(FOutputFolder);
 }
 
 bool TAppCore::PathExists() const {
@@ -84,7 +88,7 @@ const std::string& TAppCore::ProfileCell(int32_t group, int32_t profile) const {
 
 std::string TAppCore::FinalOutputPath(int row) const {
   if (IsMergeRow(row)) return MergeOutputFile();
-  return OutFolder(row) + Row(row)[TListCell::OutputName];
+  return OutFolder(row) + Row(row).ShownOutputName();
 }
 
 bool TAppCore::UsedByOtherRow(int row, const std::string& name) const {
@@ -233,6 +237,7 @@ TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, T
   row[ProgressText] = "";
   row[TimesText] = "00:00/00:00";
   row[OutputSizeText] = EstimatedSizeText(static_cast<double>(seconds) * outputBitRate / 8 / 1000 / 1024);
+  row.EstimatedSize = row[OutputSizeText];
   row[TempName] = FileNamePart(out.FileName);
   row[FullDurationText] = FormatDuration(fullSeconds);
   row[FullInputSizeText] = SizeText(BytesToMiB(fileSize));

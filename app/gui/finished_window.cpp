@@ -10,11 +10,15 @@
 
 namespace vexmora {
 
-FinishedWindow::FinishedWindow(const QStringList& lines, QWidget* parent) : QDialog(parent) {
+FinishedWindow::FinishedWindow(const QStringList& lines, const QString& summary, QWidget* parent) : QDialog(parent) {
   const TFinishedTexts& texts = LanguageTexts().Finished;
   setObjectName(QStringLiteral("frmFinished"));
   setWindowTitle(ToQString(texts.Caption));
   setMinimumWidth(480);
+  auto* counted = new QLabel(summary, this);
+  counted->setObjectName(QStringLiteral("lblSummary"));
+  counted->setTextFormat(Qt::PlainText);
+  counted->setVisible(!summary.isEmpty());
   auto* title = new QLabel(ToQString(texts.Title), this);
   title->setObjectName(QStringLiteral("lblTitle"));
   auto* list = new QListWidget(this);
@@ -25,6 +29,7 @@ FinishedWindow::FinishedWindow(const QStringList& lines, QWidget* parent) : QDia
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(counted);
   layout->addWidget(title);
   layout->addWidget(list, 1);
   layout->addWidget(ok, 0, Qt::AlignRight);

@@ -76,9 +76,9 @@ void RunCommands::StopSelected() {
 }
 
 void RunCommands::ShowEndOfRunNotice(const QStringList& finishedList, const QString& completionText) {
-  NotifyInBackground(finishedList.isEmpty() ? completionText : ToQString(LanguageTexts().Finished.Caption));
+  NotifyInBackground(completionText.isEmpty() ? ToQString(LanguageTexts().Finished.Caption) : completionText);
   if (!finishedList.isEmpty()) {
-    FinishedWindow window(finishedList, &m_main);
+    FinishedWindow window(finishedList, completionText, &m_main);
     window.exec();
     return;
   }

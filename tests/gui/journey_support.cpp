@@ -83,6 +83,7 @@ JourneyTest::JourneyTest() {
 
 JourneyTest::~JourneyTest() {
   delete m_watch;
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
   EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected window(s) never opened";
 }
 
@@ -97,6 +98,12 @@ void JourneyTest::ServeModal() {
   m_answering.emplace_back(modal);
   Seen.push_back(Describe(modal));
   QPointer<QWidget> window(modal);
+  if (m_answers.empty() && AnswerExtraMessages && qobject_cast<QMessageBox*>(modal) != nullptr) {
+    QTimer::singleShot(0, [window] {
+      if (window) QTest::keyClick(window, Qt::Key_Return);
+    });
+    return;
+  }
   if (m_answers.empty()) {
     ADD_FAILURE() << "a window nobody expected: " << Seen.back().Class.toStdString() << " \""
                   << Seen.back().Title.toStdString() << "\": " << Seen.back().Text.toStdString();
@@ -165,14 +172,26 @@ void JourneyTest::Press(int key, Qt::KeyboardModifiers modifiers) {
 void JourneyTest::Type(const QString& text) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr);
-  QTest::keyClicks(target, text);
+  TypeText(target, text);
 }
 
 void JourneyTest::TypeInto(QWidget* field, const QString& text) {
   field->setFocus(Qt::TabFocusReason);
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClicks(field, text);
+  TypeText(field, text);
+}
+
+void JourneyTest::TypeText(QWidget* field, const QString& text) {
+  for (const QChar character : text) {
+    if (character.unicode() < 0x80) {
+      QTest::keyClick(field, character.toLatin1());
+    } else {
+      // A key of a keyboard laid out for the language, giving its letter.
+      QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+  }
 }
 
 bool JourneyTest::ChooseMenu(const QStringList& path) {
@@ -209,6 +228,25 @@ bool JourneyTest::ChooseItem(QMenu* menu, const QString& caption) {
   return true;
 }
 
+bool JourneyTest::ChooseFromButtonMenu(QWidget* button, const QString& caption) {
+  bool chosen = false;
+  bool answered = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) return;
+    watch.stop();
+    answered = true;
+    chosen = ChooseItem(menu, caption);
+  });
+  watch.start();
+  // The arrow at the button's right edge.
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+  EXPECT_TRUE(answered) << "no menu opened";
+  return chosen;
+}
+
 QMenu* JourneyTest::OpenListMenu(int row) {
   auto* list = Find<QTableView>("lvFiles");
   QWidget* target = list->isVisible() ? list->viewport() : Find("imgLogo");
@@ -237,6 +275,15 @@ void JourneyTest::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
   auto* list = Find<QTableView>("lvFiles");
   const QRect cell = list->visualRect(list->model()->index(row, 0));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+void JourneyTest::RenameWithF2(int row, const QString& text) {
+  ClickRow(row);
+  Press(Qt::Key_F2);
+  QWidget* editor = Find("edtFinalFilename");
+  ASSERT_TRUE(editor->isVisible()) << "F2 opened no editor";
+  TypeInto(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
 }
 
 void JourneyTest::ClickTab(QWidget* tabs, const QString& caption) {

@@ -54,6 +54,9 @@ class JourneyTest : public MainWindowTest {
   // Serves the event loop until every expected window was answered.
   bool WaitForAnswers(int timeoutMs = 60000);
   int AnswersLeft() const { return static_cast<int>(m_answers.size()); }
+  // While set, message boxes nobody expected are kept in Seen and closed
+  // with Enter instead of failing the test (a refusal may be told twice).
+  bool AnswerExtraMessages = false;
 
   // Input.
   // A key with modifiers, sent to the widget with the focus (or the window).
@@ -62,17 +65,24 @@ class JourneyTest : public MainWindowTest {
   void Type(const QString& text);
   // Replaces the text of a field by typing.
   static void TypeInto(QWidget* field, const QString& text);
+  // Types into a field, letters beyond ASCII too.
+  static void TypeText(QWidget* field, const QString& text);
   // A menu bar entry, then its items down the path ("Actions", "After
   // Conversion Done", "Exit"); captions without their accelerator marks.
   // False (and the menus closed again) when an item is disabled.
   bool ChooseMenu(const QStringList& path);
   // Clicks an item of a menu that is open.
   bool ChooseItem(QMenu* menu, const QString& caption);
+  // The drop-down part of a button with a menu (it waits for the choice),
+  // then an item of that menu.
+  bool ChooseFromButtonMenu(QWidget* button, const QString& caption);
   // The list's context menu at a row (a right click), or below the rows when `row` < 0.
   QMenu* OpenListMenu(int row);
   static void Click(QWidget* widget);
   // A click on a row of the list (Ctrl held: added to the selection).
   void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // F2 on a row, `text` typed over its output name, Enter.
+  void RenameWithF2(int row, const QString& text);
   // Clicks a page tab of a tab widget by its caption.
   static void ClickTab(QWidget* tabs, const QString& caption);
   // Ticks or clears a check box by clicking its square.
