@@ -371,7 +371,10 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   if (opened < 0)
     FailWithDescriptions("Error while opening encoder for output stream #" + std::to_string(fileIndex) +
                          "." + std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) +
-                         ") - maybe incorrect parameters such as bit_rate, rate, width or height");
+                         ") - maybe incorrect parameters such as bit_rate, rate, width or height" +
+                         (enc->codec_type == AVMEDIA_TYPE_VIDEO
+                              ? std::string(" (") + codec->name + ": " + PictureSettingsText(ost) + ")"
+                              : std::string()));
   ost.codec_id = codec->id;
   if (avcodec_parameters_from_context(ost.st->codecpar, enc) < 0)
     throw FFmpegException("avcodec_parameters_from_context failed");

@@ -88,7 +88,8 @@ const std::string& TAppCore::ProfileCell(int32_t group, int32_t profile) const {
 
 std::string TAppCore::FinalOutputPath(int row) const {
   if (IsMergeRow(row)) return MergeOutputFile();
-  return OutFolder(row) + Row(row).ShownOutputName();
+  const TListRow& cells = Row(row);
+  return OutFolder(row) + (cells.WrittenName.empty() ? cells[TListCell::OutputName] : cells.WrittenName);
 }
 
 bool TAppCore::UsedByOtherRow(int row, const std::string& name) const {

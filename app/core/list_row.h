@@ -48,8 +48,11 @@ struct TListRow {
   // The output size expected before a run, "…MB(E)".
   std::string EstimatedSize;
 
-  // The name the Output File column shows: what is on disk after a run.
-  const std::string& ShownOutputName() const { return WrittenName.empty() ? (*this)[TListCell::OutputName] : WrittenName; }
+  // The name the Output File column shows: the name planned until the file
+  // has been through a run, then what is on disk (nothing when no output was kept).
+  const std::string& ShownOutputName() const {
+    return Outcome == TRowOutcome::None ? (*this)[TListCell::OutputName] : WrittenName;
+  }
 
   std::string& operator[](TListCell cell) { return SubItems[static_cast<std::size_t>(cell)]; }
   const std::string& operator[](TListCell cell) const {

@@ -21,7 +21,7 @@ std::string ReadShortNote(int64_t readTo, int64_t length) {
   // sound packets that a complete file may lack.
   if (missing < Second || missing * 50 < length) return {};
   return FillInText(LanguageTexts().Finished.ReadShort,
-                    {FormatDuration(readTo / Second), FormatDuration((length + Second - 1) / Second)});
+                    {FormatDuration(readTo / Second), FormatDuration((length + Second / 2) / Second)});
 }
 
 TEndOfRun SummariseRun(const std::vector<TListRow>& rows, bool mergeRow, const std::vector<std::string>& inputs,

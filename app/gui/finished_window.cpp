@@ -15,6 +15,7 @@ FinishedWindow::FinishedWindow(const QStringList& lines, const QString& summary,
   setObjectName(QStringLiteral("frmFinished"));
   setWindowTitle(ToQString(texts.Caption));
   setMinimumWidth(480);
+  resize(640, 320);
   auto* counted = new QLabel(summary, this);
   counted->setObjectName(QStringLiteral("lblSummary"));
   counted->setTextFormat(Qt::PlainText);
@@ -23,7 +24,12 @@ FinishedWindow::FinishedWindow(const QStringList& lines, const QString& summary,
   title->setObjectName(QStringLiteral("lblTitle"));
   auto* list = new QListWidget(this);
   list->setObjectName(QStringLiteral("lbFinished"));
+  // Reasons are long: each line wraps to the window's width.
+  list->setWordWrap(true);
+  list->setResizeMode(QListView::Adjust);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->addItems(lines);
+  for (int row = 0; row < list->count(); ++row) list->item(row)->setToolTip(lines[row]);
   auto* ok = new QPushButton(ToQString(texts.OK), this);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);

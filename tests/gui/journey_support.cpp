@@ -241,9 +241,9 @@ bool JourneyTest::ChooseFromButtonMenu(QWidget* button, const QString& caption) 
     chosen = ChooseItem(menu, caption);
   });
   watch.start();
-  // The arrow at the button's right edge.
+  // The arrow at the button's right edge (a button that is all menu opens it anywhere).
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
-  EXPECT_TRUE(answered) << "no menu opened";
+  EXPECT_TRUE(WaitFor([&answered] { return answered; }, 5000)) << "no menu opened";
   return chosen;
 }
 
@@ -336,6 +336,12 @@ QImage DecodedPictureOf(const std::string& file, int index) {
   if (!probe.CopyToBitmap(bitmap)) return {};
   return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_BGR888)
       .convertToFormat(QImage::Format_RGB888);
+}
+
+double DurationOf(const std::filesystem::path& file) {
+  TAVProbe probe;
+  if (!probe.LoadFile(file.string())) return -1;
+  return static_cast<double>(probe.GetFileStreamInfo().Duration) / 1e6;
 }
 
 }  // namespace vexmora::test

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <functional>
 #include <vector>
@@ -112,5 +113,8 @@ class JourneyTest : public MainWindowTest {
 
 // Reads a picture of a video file back: its `index`th decoded picture as RGB.
 QImage DecodedPictureOf(const std::string& file, int index);
+// The length of a video file in seconds, as the probe reads it; -1 when it cannot be opened.
+double DurationOf(const std::filesystem::path& file);
+inline QString QText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace vexmora::test
