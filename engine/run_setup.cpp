@@ -10,6 +10,8 @@
 #include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
+#include "medialib/unicode_io.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
@@ -149,8 +151,14 @@ void TRun::MapOutputStreams() {
       source = FindSourceStream(ost, ost.file_index);
       if (source == nullptr) {
         DumpOutputs();
+        // Joined inputs each feed streams of their own: the message names the input that lacks one.
+        const std::string lacking = T.FJoinMode && ost.file_index < T.nb_input_files()
+                                        ? " (" + URLToName(T.InputFile(ost.file_index)->url) + " has no " +
+                                              LowerText(MediaTypeName(ost.enc->codec_type)) + " stream)"
+                                        : std::string();
         throw FFmpegException(StreamText("Could not find input stream matching output stream #",
-                                         ost.file_index, ost.index, ost.enc->codec_type));
+                                         ost.file_index, ost.index, ost.enc->codec_type) +
+                              lacking);
       }
       sync = source;
     }

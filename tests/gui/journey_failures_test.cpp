@@ -18,7 +18,6 @@ namespace vexmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Column = ConversionListModel::Column;
 
 
 // Journey 6: one file padded beyond what its encoder takes, one cut short,

@@ -19,7 +19,6 @@ namespace vexmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Column = ConversionListModel::Column;
 
 // Journey 4: both kinds of merge, each followed by the window as usable as
 // before: another file comes in with Ctrl+O.
@@ -38,11 +37,7 @@ TEST_F(JourneyTest, BothKindsOfMergeLeaveTheWindowUsable) {
   ASSERT_EQ(ColumnTexts(Column::InputFile).size(), 3);
   EXPECT_EQ(Cell(2, Column::InputFile).toStdString(), "[Above All]");
   EXPECT_EQ(Find<QComboBox>("cbxMergeAll")->currentText().toStdString(), "Merge the input files in the list");
-  ExpectMessage();
-  Press(Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(WaitForAnswers(120000));
-  ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_EQ(Seen.back().Text.toStdString(), "All files conversion are completed.");
+  EXPECT_EQ(RunToTheClosingMessage(), "All files conversion are completed.");
   // Nothing has to be clicked for the commands to come back.
   EXPECT_TRUE(Find("btnStart")->isEnabled());
   EXPECT_TRUE(Find("btnAdd")->isEnabled());
@@ -58,11 +53,7 @@ TEST_F(JourneyTest, BothKindsOfMergeLeaveTheWindowUsable) {
   QTest::keyClick(kind->view(), Qt::Key_Up);
   QTest::keyClick(kind->view(), Qt::Key_Return);
   EXPECT_EQ(kind->currentText().toStdString(), "Merge the output files in the list");
-  ExpectMessage();
-  Press(Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(WaitForAnswers(120000));
-  ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_EQ(Seen.back().Text.toStdString(), "All files conversion are completed.");
+  EXPECT_EQ(RunToTheClosingMessage(), "All files conversion are completed.");
   EXPECT_TRUE(Find("btnStart")->isEnabled());
   EXPECT_TRUE(Find("btnAdd")->isEnabled());
   // The first merged file stays; the second took the next free name, and the row says so.
@@ -188,11 +179,7 @@ TEST_F(JourneyTest, RenamesAProfileAndANewOutputFolderReachTheFilesOnDisk) {
   ASSERT_TRUE(WaitForAnswers());
   EXPECT_EQ(Find<QLineEdit>("edOutPath")->text().toStdString(), secondFolder);
 
-  ExpectMessage();
-  Press(Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(WaitForAnswers(120000));
-  ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_EQ(Seen.back().Text.toStdString(), "All files conversion are completed.");
+  EXPECT_EQ(RunToTheClosingMessage(), "All files conversion are completed.");
   Picture(QStringLiteral("converted"));
   for (int row = 0; row < 2; ++row) {
     const std::string name = Cell(row, Column::OutputFile).toStdString();

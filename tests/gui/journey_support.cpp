@@ -121,6 +121,15 @@ void JourneyTest::ServeModal() {
   });
 }
 
+std::string JourneyTest::RunToTheClosingMessage() {
+  const std::size_t seenBefore = Seen.size();
+  ExpectMessage();
+  Press(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(WaitForAnswers(120000));
+  EXPECT_TRUE(WaitForRunEnd());
+  return Seen.size() > seenBefore ? Seen.back().Text.toStdString() : std::string();
+}
+
 bool JourneyTest::WaitForAnswers(int timeoutMs) {
   return WaitFor([this] { return m_answers.empty() && QApplication::activeModalWidget() == nullptr; }, timeoutMs);
 }

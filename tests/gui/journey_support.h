@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/gui/conversion_list_model.h"
 #include "tests/gui/window_test_support.h"
 
 class QMenu;
@@ -26,6 +27,8 @@ class QTimer;
 inline std::string Lines(const QStringList& lines) { return lines.join(QStringLiteral(" | ")).toStdString(); }
 
 namespace vexmora::test {
+
+using Column = ConversionListModel::Column;
 
 // A window that opened on top of the others, as the user saw it.
 struct TSeenWindow {
@@ -52,6 +55,9 @@ class JourneyTest : public MainWindowTest {
   void ExpectFileDialog(const QString& text, const QString& title = {});
   // The add window's list of refused files: pictured, closed with Enter.
   void ExpectRefusals(const QString& picture);
+  // Ctrl+Return, and the run to its end with its closing message box, which
+  // is kept in Seen and closed with Enter; the box's text ("" when none came).
+  std::string RunToTheClosingMessage();
   // Serves the event loop until every expected window was answered.
   bool WaitForAnswers(int timeoutMs = 60000);
   int AnswersLeft() const { return static_cast<int>(m_answers.size()); }

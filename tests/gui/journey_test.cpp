@@ -22,7 +22,6 @@ namespace vexmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Column = ConversionListModel::Column;
 
 // Journey 1: files come in through the file dialog (Ctrl+O), a folder
 // without its subfolders (File menu) and with them (the Add button's menu);

@@ -11,29 +11,14 @@ set -euo pipefail
 
 vexmora=$1 cli=$2 make_sample=$3 screen_shot=$4 delivered=$5 screenshots=$6
 
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=xvfb_support.sh
 source "$(dirname "$0")/xvfb_support.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$work/program.log" ] && sed 's/^/  vexmora: /' "$work/program.log" >&2
-  exit 1
-}
+begin_session
 
 start_xvfb
 fresh_user
-export VEXMORA_PROGRAM_FOLDER="$work/program"
-mkdir -p "$VEXMORA_PROGRAM_FOLDER/Languages" "$screenshots"
-cp "$delivered/VXMRA.qzt" "$VEXMORA_PROGRAM_FOLDER/"
-cp "$delivered/Languages/En.lang" "$VEXMORA_PROGRAM_FOLDER/Languages/"
+use_delivered_files "$delivered"
+mkdir -p "$screenshots"
 "$make_sample" "$work/my clip.flv" >/dev/null
 
 "$vexmora" >"$work/program.log" 2>&1 &
