@@ -34,14 +34,18 @@ xdotool windowfocus --sync "$dialog" type --delay 5 "$work/my clip.flv"
 xdotool key --clearmodifiers Return
 
 # Ctrl+Return starts the run once the file is listed: pressed again until
-# the run's output appears (a press while the file is still being added, or
-# during the run, does nothing).
+# the run has written into its temporary (a press while the file is still
+# being added, or during the run, does nothing; adding leaves the temporary
+# empty).
 output="$HOME/Documents/Orlenta Converter/Vexmora/OutPut"
 started=""
 for _ in $(seq 30); do
   xdotool windowfocus --sync "$main" key ctrl+Return
   for _ in $(seq 20); do
-    if ls -A "$output" 2>/dev/null | grep -q .; then started=yes; break; fi
+    if [ -s "$output/my clip.avi" ] || [ -n "$(find "$output" -maxdepth 1 -name '.~temp*' -size +0 2>/dev/null)" ]; then
+      started=yes
+      break
+    fi
     sleep 0.1
   done
   [ -n "$started" ] && break

@@ -29,10 +29,10 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 215);
+  EXPECT_EQ(count, 221);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
                                                           {"Dialog", 24},
-                                                          {"Finished", 4},
+                                                          {"Finished", 10},
                                                           {"Hint", 21},
                                                           {"Main", 58},
                                                           {"Options", 25},
