@@ -11,6 +11,8 @@
 #include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "medialib/media_utils.h"
+#include "medialib/unicode_io.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
@@ -151,8 +153,14 @@ void TRun::MapOutputStreams() {
       source = FindSourceStream(ost, ost.file_index);
       if (source == nullptr) {
         DumpOutputs();
+        // Joined inputs each feed streams of their own: the message names the input that lacks one.
+        const std::string lacking = T.FJoinMode && ost.file_index < T.nb_input_files()
+                                        ? " (" + URLToName(T.InputFile(ost.file_index)->url) + " has no " +
+                                              LowerText(MediaTypeName(ost.enc->codec_type)) + " stream)"
+                                        : std::string();
         throw FFmpegException(StreamText("Could not find input stream matching output stream #",
-                                         ost.file_index, ost.index, ost.enc->codec_type));
+                                         ost.file_index, ost.index, ost.enc->codec_type) +
+                              lacking);
       }
       sync = source;
     }
@@ -376,7 +384,10 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   if (opened < 0)
     FailWithDescriptions("Error while opening encoder for output stream #" + std::to_string(fileIndex) +
                          "." + std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) +
-                         ") - maybe incorrect parameters such as bit_rate, rate, width or height");
+                         ") - maybe incorrect parameters such as bit_rate, rate, width or height" +
+                         (enc->codec_type == AVMEDIA_TYPE_VIDEO
+                              ? std::string(" (") + codec->name + ": " + PictureSettingsText(ost) + ")"
+                              : std::string()));
   ost.codec_id = codec->id;
   if (avcodec_parameters_from_context(ost.st->codecpar, enc) < 0)
     throw FFmpegException("avcodec_parameters_from_context failed");

@@ -69,6 +69,9 @@ class TRun {
   // format and aspect of `geometry`.
   bool BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry);
   void OpenFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry);
+  // The picture's size and the crop, pad and filters that made it, for a
+  // message that says which setting the encoder or the filters refused.
+  std::string PictureSettingsText(const TAVOutputStream& ost) const;
   void RebuildFilterGraph(TAVInputStream& ist, int istIndex, const AVFrame& picture);
 
   // Main loop (transcode_loop.cpp).

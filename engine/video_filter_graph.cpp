@@ -97,8 +97,22 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVF
 void TRun::OpenFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame& geometry) {
   T.FLastErrMsg.clear();
   if (!BuildFilterGraph(ost, ist, geometry))
-    throw FFmpegException(T.FLastErrMsg.empty() ? "Error opening filters!"
-                                                : "Error opening filters: " + T.FLastErrMsg);
+    throw FFmpegException((T.FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + T.FLastErrMsg) +
+                          " (" + PictureSettingsText(ost) + ")");
+}
+
+std::string TRun::PictureSettingsText(const TAVOutputStream& ost) const {
+  std::string settings;
+  const auto add = [&settings](const std::string& setting) { settings += (settings.empty() ? "" : ", ") + setting; };
+  const std::pair<const char*, int> amounts[] = {
+      {"crop top", T.Fframe_topBand},  {"crop bottom", T.Fframe_bottomBand}, {"crop left", T.Fframe_leftBand},
+      {"crop right", T.Fframe_rightBand}, {"pad top", T.Fframe_padtop},       {"pad bottom", T.Fframe_padbottom},
+      {"pad left", T.Fframe_padleft},  {"pad right", T.Fframe_padright}};
+  for (const auto& [name, amount] : amounts)
+    if (amount != 0) add(std::string(name) + " " + std::to_string(amount));
+  if (!T.Fvfilters.empty()) add("filters " + T.Fvfilters);
+  const std::string size = "the picture is " + std::to_string(ost.enc->width) + "x" + std::to_string(ost.enc->height);
+  return settings.empty() ? size : size + " after " + settings;
 }
 
 // The encoder is open: the new graph must deliver the size the first one did.

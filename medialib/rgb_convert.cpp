@@ -5,11 +5,22 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace vexmora {
 
 namespace {
+
+// The scaler's block of pixels and the alignment of its rows.
+constexpr int ScalerBlockPixels = 32;
+constexpr int RowAlignment = 64;
+
+// Row bytes of the conversion buffer for `width` pixels; -1 for an unknown format.
+int RGBLineSize(AVPixelFormat format, int width) {
+  const int lineSize = av_image_get_linesize(format, FFALIGN(width, ScalerBlockPixels), 0);
+  return lineSize < 0 ? -1 : FFALIGN(lineSize, RowAlignment);
+}
 
 // A BGR24 frame of even size whose rows are laid out like the bitmap's can be
 // copied as it is, without a scaler.
@@ -22,7 +33,7 @@ bool ScaleIntoBuffer(TRGBConvertContext& context, const TPicturePlanes& frame,
                      AVPixelFormat pixelFormat, int height, int width) {
   // The scaler aborts the process on formats it cannot read, so ask first.
   if (pixelFormat < 0 || sws_isSupportedInput(pixelFormat) == 0) return false;
-  const int needed = av_image_get_buffer_size(context.RGBPixFmt, width, height, 1);
+  const int needed = RGBBufferSize(context.RGBPixFmt, width, height);
   if (needed < 0) return false;
   if (needed > context.RGBBufSize) {
     av_freep(&context.RGBBuf);
@@ -30,8 +41,9 @@ bool ScaleIntoBuffer(TRGBConvertContext& context, const TPicturePlanes& frame,
     context.RGBBufSize = context.RGBBuf != nullptr ? needed : 0;
     if (context.RGBBuf == nullptr) return false;
   }
-  av_image_fill_arrays(context.RGBPicture.Data.data(), context.RGBPicture.LineSize.data(),
-                       context.RGBBuf, context.RGBPixFmt, width, height, 1);
+  context.RGBPicture = {};
+  context.RGBPicture.Data[0] = context.RGBBuf;
+  context.RGBPicture.LineSize[0] = RGBLineSize(context.RGBPixFmt, width);
   context.toRGB_convert_ctx =
       sws_getCachedContext(context.toRGB_convert_ctx, width, height, pixelFormat, width, height,
                            context.RGBPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -42,6 +54,15 @@ bool ScaleIntoBuffer(TRGBConvertContext& context, const TPicturePlanes& frame,
 }
 
 }  // namespace
+
+int RGBBufferSize(AVPixelFormat format, int width, int height) {
+  // Only packed formats: the bitmap is filled from the first plane.
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  const int lineSize = RGBLineSize(format, width);
+  if (descriptor == nullptr || (descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) != 0 || lineSize < 0 || height <= 0)
+    return -1;
+  return lineSize * height + RowAlignment;
+}
 
 TRGBConvertContext::~TRGBConvertContext() { ResetRGBConvertContext(*this); }
 

@@ -37,6 +37,12 @@ struct TRGBConvertContext {
 
 void ResetRGBConvertContext(TRGBConvertContext& context);
 
+// The bytes the conversion buffer takes for a picture of `format`: every row
+// padded to a whole number of the scaler's blocks and the buffer's end padded
+// too, since the scaler writes whole blocks of pixels, past the last pixel of
+// a row whose width is not a multiple of its block. -1 for an unknown format.
+int RGBBufferSize(AVPixelFormat format, int width, int height);
+
 // Fills `context.Bitmap` with the frame; false when no scaler can be had for
 // its format.
 bool ConvertToBitmap(TRGBConvertContext& context, const TPicturePlanes& frame,

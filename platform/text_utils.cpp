@@ -17,4 +17,16 @@ std::string LowerText(std::string text) {
   return text;
 }
 
+std::string FillInText(const std::string& pattern, std::initializer_list<std::string> values) {
+  std::string text;
+  const std::string* value = values.begin();
+  std::size_t from = 0;
+  for (std::size_t mark = pattern.find("%s"); mark != std::string::npos; mark = pattern.find("%s", from)) {
+    text.append(pattern, from, mark - from);
+    if (value != values.end()) text += *value++;
+    from = mark + 2;
+  }
+  return text + pattern.substr(from);
+}
+
 }  // namespace vexmora

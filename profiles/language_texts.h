@@ -283,7 +283,13 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(Caption, "Conversion complete")                                                    \
   X(Title, "The following file conversion process is stopped abnormally:")             \
   X(OK, "OK")                                                                          \
-  X(UserStop, "Users to stop conversion.")
+  X(UserStop, "Users to stop conversion.")                                             \
+  X(Converted, "%s of %s files were converted.")                                       \
+  X(Failed, "Failed: %s")                                                              \
+  X(ReadShort, "Only %s of %s could be read: the input ends early or is damaged.")     \
+  X(RowFailed, "Failed")                                                               \
+  X(RowStopped, "Stopped")                                                             \
+  X(RowIncomplete, "Incomplete")
 
 // X(section struct type, member, section name, key list)
 #define VEXMORA_LANGUAGE_SECTIONS(X)                                          \

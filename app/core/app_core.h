@@ -110,9 +110,8 @@ class TAppCore {
 
   // Settings of the main window.
   const std::string& OutputFolder() const { return FOutputFolder; }
-  // Applies to tasks made afterwards; existing tasks keep their paths until
-  // the rebuild after the next run. A relative folder is taken from the
-  // current folder.
+  // The listed files are converted into it too (during a run, from the
+  // rebuild after it on). A relative folder is taken from the current folder.
   void SetOutputFolder(const std::string& folder);
   bool PathExists() const;
   int32_t ThreadCount() const { return FThreadCount; }
@@ -138,14 +137,15 @@ class TAppCore {
   const std::string& OutFolder(int row) const { return FFolderList.at(static_cast<std::size_t>(row)); }
   const TOutFileEntry& OutFile(int row) const { return FOutFileList.at(static_cast<std::size_t>(row)); }
   const std::string& OutputKind(int row) const { return FOutFileAorV.at(static_cast<std::size_t>(row)); }
-  // Where the row's output will be once the run is over.
+  // Where the row's output will be once the run is over; after a run, where it is.
   std::string FinalOutputPath(int row) const;
 
   // Adding (the add commands run these once per file; nothing is added while
   // busy). A local path is always opened as a file, whatever its name says
   // ("pipe:x.flv" in the current folder): the list holds it absolute.
   TAddResult AddFilesToList(const std::string& path);
-  // The add window's error list: unopenable paths, and non-FLV paths with the NotFlv text.
+  // The add window's error list: each refused path with why (the NotFlv text
+  // for a file of another format).
   const std::vector<std::string>& AddErrors() const { return FAddErrors; }
   void ClearAddErrors() { FAddErrors.clear(); }
   // What a folder scan could not take joins the batch's refusals.
@@ -240,7 +240,6 @@ class TAppCore {
   bool UserStopedAll() const { return FUserStopedAll; }
   // A run or merge, or a step armed after one, is still to come.
   bool Busy() const { return FConverting || FMerging || FPendingSteps > 0; }
-  const std::vector<std::string>& FinishedList() const { return FFinishedList; }
 
   // Merging.
   bool MergeOn() const { return FMergeOn; }
@@ -277,6 +276,8 @@ class TAppCore {
     std::unique_ptr<TBitmap> Image;  // the overlay picture its task points at
     TTemporaryLock Lock;           // marks its temporary as in use until it has its final name
     int64_t RemainingSeconds = 0;  // how long its task has yet to run, as last reported
+    int64_t ReadTo = -1;           // how far its task came, as last reported (µs)
+    int64_t Length = -1;           // of how long
   };
   // What the check of a task found out for its row.
   struct TCheckedTask {
@@ -320,7 +321,8 @@ class TAppCore {
   void OnLaneProgress(int laneIndex, const TProgressInfo& info);
   void OnLaneTerminate(int lane, const TTerminateInfo& info);
   TTemporaryLock ReleaseLane(TLane& lane);
-  void EndRow(int row, const TTerminateInfo& info);
+  // `readShort`: the note of a file that ended before its length, or empty.
+  void EndRow(int row, const TTerminateInfo& info, const std::string& readShort = {});
   void FinishRunWhenComplete();
   void ShowProgress(TListRow& row, TListCell tickCell, const TProgressInfo& info, bool unknownShown);
   void ResetTickCounters();
@@ -385,7 +387,7 @@ class TAppCore {
   int FRowsEnded = 0;            // rows of the current run that ended
   std::chrono::steady_clock::time_point FRunStarted;
   int FPendingSteps = 0;         // armed steps after a run
-  std::vector<std::string> FFinishedList;
+  std::vector<int> FStoppedRows;  // in the order the user stopped them
 
   // Merge state.
   bool FMergeOn = false;

@@ -53,8 +53,12 @@ bool TAppCore::LoadLibraries() {
   return false;
 }
 
+// Rows listed already follow the new folder; during a run they take it at
+// the rebuild after the run.
 void TAppCore::SetOutputFolder(const std::string& folder) {
   FOutputFolder = folder.empty() ? folder : AbsolutePath(folder);
+  if (Busy()) return;
+  for (std::string& rowFolder : FFolderList) rowFolder = WithTrailingSeparator(FOutputFolder);
 }
 
 bool TAppCore::PathExists() const {
@@ -85,7 +89,8 @@ const std::string& TAppCore::ProfileCell(int32_t group, int32_t profile) const {
 
 std::string TAppCore::FinalOutputPath(int row) const {
   if (IsMergeRow(row)) return MergeOutputFile();
-  return OutFolder(row) + Row(row)[TListCell::OutputName];
+  const TListRow& cells = Row(row);
+  return OutFolder(row) + (cells.WrittenName.empty() ? cells[TListCell::OutputName] : cells.WrittenName);
 }
 
 bool TAppCore::UsedByOtherRow(int row, const std::string& name) const {
@@ -132,8 +137,10 @@ TAddResult TAppCore::AddFilesToList(const std::string& given) {
   const TLogSink::TFileScope logScope(FLogSink, path);
   TAVProbe& probe = FChecker.AVProbe();
   if (!probe.LoadFile(path)) {
-    FAddErrors.push_back(given);
+    // The probe's text names the file itself; the add window names it as given.
     result.Reason = probe.LastErrMsg();
+    const bool named = result.Reason.rfind(path + ": ", 0) == 0;
+    FAddErrors.push_back(given + ": " + (named ? result.Reason.substr(path.size() + 2) : result.Reason));
     return result;
   }
   const TProbeCloser closer(probe);
@@ -253,6 +260,7 @@ TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, T
   row[ProgressText] = "";
   row[TimesText] = "00:00/00:00";
   row[OutputSizeText] = EstimatedSizeText(static_cast<double>(seconds) * outputBitRate / 8 / 1000 / 1024);
+  row.EstimatedSize = row[OutputSizeText];
   row[TempName] = FileNamePart(out.FileName);
   row[FullDurationText] = FormatDuration(fullSeconds);
   row[FullInputSizeText] = SizeText(BytesToMiB(fileSize));

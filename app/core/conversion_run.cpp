@@ -9,7 +9,9 @@
 #include "app/core/app_core.h"
 #include "app/core/lane_shares.h"
 #include "app/core/list_formats.h"
+#include "app/core/run_outcomes.h"
 #include "component/overlay_drawing.h"
+#include "platform/text_utils.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {
@@ -90,16 +92,21 @@ bool TAppCore::Start() {
 }
 
 void TAppCore::StartConvertList() {
+  // Every row waits at nothing done: the last run's figures and outcome go.
   for (TListRow& row : FRows) {
     row[TListCell::ProgressText] = "0";
+    row[TListCell::TimesText] = "00:00/00:00";
+    row[TListCell::OutputSizeText] = row.EstimatedSize;
     row.Note.clear();
+    row.Outcome = TRowOutcome::None;
+    row.WrittenName.clear();
   }
   for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
   FConverting = true;
   FPaused = false;
   FRowsEnded = 0;
   FRunStarted = std::chrono::steady_clock::now();
-  FFinishedList.clear();
+  FStoppedRows.clear();
   FPendingRows.clear();
   for (int row = 0; row < FileRowCount(); ++row) FPendingRows.push_back(row);
   FObserver->StateChanged();
@@ -153,6 +160,8 @@ bool TAppCore::StartRowOnLane(TLane& lane, int row, std::string& failure) {
   lane.RunOverIn = false;
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{out.FileName, false};
   FRows[static_cast<std::size_t>(row)][TListCell::TempName] = fs::path(out.FileName).filename().string();
+  lane.ReadTo = -1;
+  lane.Length = -1;
   lane.Component->ThreadPriority = static_cast<TThreadPriority>(FThreadPriority);
   lane.RemainingSeconds = RowSeconds(row);
   lane.Component->TasksAlongside = TasksBeside(lane, lane.RemainingSeconds);
@@ -206,6 +215,8 @@ void TAppCore::OnLaneProgress(int laneIndex, const TProgressInfo& info) {
   FObserver->TaskProgress(row, info);
   if (info.TotalDuration > 0)
     lane.RemainingSeconds = std::max<int64_t>(0, info.TotalDuration - info.CurrentDuration) / 1000000;
+  lane.ReadTo = info.CurrentDuration;
+  lane.Length = info.TotalDuration;
   ShowProgress(FRows[static_cast<std::size_t>(row)], TListCell::TickCount, info, true);
   FObserver->RowChanged(row);
 }
@@ -225,8 +236,11 @@ void TAppCore::OnLaneTerminate(int laneIndex, const TTerminateInfo& info) {
   const int row = lane.Row;
   TTerminateInfo end = lane.TaskEnd;
   end.TaskIndex = row;
+  // Time stretched by the user's filters says nothing of how much was read.
+  const std::string readShort =
+      end.Finished && !end.Exception && !Entry(row).chkSetPTSChecked ? ReadShortNote(lane.ReadTo, lane.Length) : "";
   const TTemporaryLock lock = ReleaseLane(lane);  // held until the output has its final name
-  EndRow(row, end);
+  EndRow(row, end, readShort);
   StartNextOnLane(laneIndex);
 }
 
@@ -242,19 +256,31 @@ TTemporaryLock TAppCore::ReleaseLane(TLane& lane) {
   return std::move(lane.Lock);
 }
 
-void TAppCore::EndRow(int row, const TTerminateInfo& info) {
+// The row tells what became of its file: converted, stopped or failed with
+// why, the name its output took.
+void TAppCore::EndRow(int row, const TTerminateInfo& info, const std::string& readShort) {
   ++FRowsEnded;
   TListRow& cells = FRows[static_cast<std::size_t>(row)];
   if (info.Finished) {
     cells[TListCell::ProgressText] = "100";
     cells[TListCell::TickCount] = "0";
   }
+  if (info.Exception) {
+    cells.Outcome = TRowOutcome::Failed;
+    cells.Note = FillInText(LanguageTexts().Finished.Failed, {info.ExceptionMsg});
+  } else if (!info.Finished) {
+    cells.Outcome = TRowOutcome::Stopped;
+    cells.Note = LanguageTexts().Finished.UserStop;
+  } else {
+    cells.Outcome = readShort.empty() ? TRowOutcome::Converted : TRowOutcome::Incomplete;
+    cells.Note = readShort;
+  }
   FOutFileList[static_cast<std::size_t>(row)].Produced = !info.Exception;
   FObserver->TaskEnded(row, info);
   PlaceRowOutput(row);
   FObserver->RowEnded(row);
   FObserver->RowChanged(row);
-  if (info.Exception) FObserver->ShowWarning(info.ExceptionMsg);
+  if (info.Exception) FObserver->ShowWarning(fs::path(InFile(row)).filename().string() + ": " + info.ExceptionMsg);
   FinishRunWhenComplete();
 }
 
@@ -316,22 +342,24 @@ void TAppCore::StopAll() {
     for (const auto& lane : FLanes)
       if (lane->Row >= 0) lane->Component->Stop(false);
   }
-  FFinishedList.clear();
+  FStoppedRows.clear();
   FObserver->StateChanged();
 }
 
 // A row whose turn has not come never gets one, and takes no lane.
 bool TAppCore::StopSelected(int row) {
   if (!FConverting || FMerging || row < 0 || row >= FileRowCount()) return false;
-  FFinishedList.push_back(std::to_string(FFinishedList.size() + 1) + ". " + InFile(row) + " -- " +
-                          LanguageTexts().Finished.UserStop);
-  if (const auto waiting = std::find(FPendingRows.begin(), FPendingRows.end(), row); waiting != FPendingRows.end()) {
+  const auto waiting = std::find(FPendingRows.begin(), FPendingRows.end(), row);
+  const auto running = std::find_if(FLanes.begin(), FLanes.end(), [row](const auto& lane) { return lane->Row == row; });
+  // A row whose task has ended keeps what it did.
+  if (waiting == FPendingRows.end() && running == FLanes.end()) return false;
+  FStoppedRows.push_back(row);
+  if (waiting != FPendingRows.end()) {
     FPendingRows.erase(waiting);
     EndRow(row, TTerminateInfo{row, false, false, {}});
     return true;
   }
-  for (const auto& lane : FLanes)
-    if (lane->Row == row) lane->Component->Stop(false);
+  (*running)->Component->Stop(false);
   return true;
 }
 
@@ -356,9 +384,14 @@ void TAppCore::ArmAfterDoneAndNotice() {
 }
 
 void TAppCore::FinishedStep() {
-  const std::vector<std::string> finished = std::move(FFinishedList);
-  FFinishedList.clear();
-  FObserver->EndOfRunNotice(finished, LanguageTexts().Dialog.Finished);
+  // A file stopped as it was ending may still have converted: it is no stopped file.
+  std::vector<std::string> stopped;
+  for (const int row : std::exchange(FStoppedRows, {}))
+    if (FRows[static_cast<std::size_t>(row)].Outcome == TRowOutcome::Stopped)
+      stopped.push_back(std::to_string(stopped.size() + 1) + ". " + InFile(row) + " -- " +
+                        LanguageTexts().Finished.UserStop);
+  const TEndOfRun end = SummariseRun(FRows, FMergeRowShown, FInFileList, std::move(stopped));
+  FObserver->EndOfRunNotice(end.Lines, end.Text);
 }
 
 void TAppCore::AfterDoneStep() {

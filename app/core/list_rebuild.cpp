@@ -46,7 +46,11 @@ void TAppCore::PlaceRowOutput(int row) {
     placement = PlaceOutput(temporary.Path, OutFolder(row), wanted,
                             [&](const std::string& name) { return UsedByOtherRow(row, name); });
   }
-  cells.Note = PlacementNote(wanted, placement);
+  // The row names the file as it is on disk; an output without a final name failed.
+  cells.WrittenName = placement.Name;
+  if (!placement.Placed) cells.Outcome = TRowOutcome::Failed;
+  const std::string note = PlacementNote(wanted, placement);
+  if (!note.empty()) cells.Note = cells.Note.empty() ? note : cells.Note + " " + note;
   // Where a merge finds it; a lost output has nothing to join.
   FOutFileList[static_cast<std::size_t>(row)] = TOutFileEntry{placement.Path, !placement.Path.empty()};
   AnnouncePlacement(row, placement);

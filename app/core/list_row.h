@@ -26,12 +26,33 @@ inline constexpr std::size_t ListCellCount = 10;
 // The merge row uses cell 6 for its tick counter; it has no temporary.
 inline constexpr TListCell MergeTickCount = TListCell::TempName;
 
+// What became of a row's file in the last run.
+enum class TRowOutcome {
+  None,        // not converted in the last run (yet)
+  Converted,
+  Incomplete,  // converted, but the input ended before its length
+  Stopped,     // by the user
+  Failed,      // no output, or none under a final name
+};
+
 struct TListRow {
   std::string Caption;
   std::array<std::string, ListCellCount> SubItems;
   // What became of the row's last output when it did not go as planned
-  // ("Saved as …", "Could not be saved …"); empty otherwise.
+  // ("Saved as …", "Failed: …", "Could not be saved …"); empty otherwise.
   std::string Note;
+  TRowOutcome Outcome = TRowOutcome::None;
+  // The name the last run's output took on disk (OutputName, or a free
+  // "_N" form of it); empty until then.
+  std::string WrittenName;
+  // The output size expected before a run, "…MB(E)".
+  std::string EstimatedSize;
+
+  // The name the Output File column shows: the name planned until the file
+  // has been through a run, then what is on disk (nothing when no output was kept).
+  const std::string& ShownOutputName() const {
+    return Outcome == TRowOutcome::None ? (*this)[TListCell::OutputName] : WrittenName;
+  }
 
   std::string& operator[](TListCell cell) { return SubItems[static_cast<std::size_t>(cell)]; }
   const std::string& operator[](TListCell cell) const {

@@ -7,6 +7,7 @@
 #include "app/core/app_core.h"
 #include "app/core/list_formats.h"
 #include "app/core/merge_options.h"
+#include "platform/text_utils.h"
 #include "profiles/language_texts.h"
 #include "profiles/output_names.h"
 
@@ -67,6 +68,7 @@ std::string TAppCore::GetSaveMergeFN(int32_t group, int32_t profile) {
 
 std::string TAppCore::MergeOutputFile() const {
   if (!FMergeOn || !FMergeRowShown) return {};
+  if (!FRows.back().WrittenName.empty()) return WithTrailingSeparator(FOutputFolder) + FRows.back().WrittenName;
   const std::string ext = ComposeMergeOutput(ProfileCell(FMergeProfile1, FMergeProfile2)).Ext;
   return MergeOutputPath(FOutputFolder, FRows.back()[TListCell::OutputName], ext);
 }
@@ -87,6 +89,7 @@ void TAppCore::SetMergeTotals(TListRow& row, int32_t group, int32_t profile) con
   row[InputSizeText] = SizeText(mebibytes);
   const double bitRate = static_cast<double>(GetBitRateMerge(group, profile));
   row[OutputSizeText] = EstimatedSizeText(bitRate / 8 * static_cast<double>(seconds) / 1000 / 1024);
+  row.EstimatedSize = row[OutputSizeText];
 }
 
 bool TAppCore::AddMergeRow() {
@@ -178,6 +181,8 @@ bool TAppCore::MergeFilesToOne(int source) {
   }
   if (!leftOut.empty()) FObserver->MergeLeavesOut(leftOut);
   FRows.back().Note.clear();
+  FRows.back().Outcome = TRowOutcome::None;
+  FRows.back().WrittenName.clear();
   FMergeTemporary.clear();
   FMergeEnd = {0, false, true, "The merge did not run."};
   FMerging = true;
@@ -237,9 +242,18 @@ void TAppCore::OnMergerTerminate(const TTerminateInfo& info) {
 void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
   const std::string temporary = std::exchange(FMergeTemporary, std::string());
   const TTemporaryLock lock = std::exchange(FMergeLock, TTemporaryLock());
+  const int row = RowCount() - 1;
+  // The merge row tells what became of the merge, as a file row does.
+  if (FMergeRowShown) {
+    TListRow& cells = FRows.back();
+    cells.Outcome = info.Exception ? TRowOutcome::Failed : info.Finished ? TRowOutcome::Converted : TRowOutcome::Stopped;
+    cells.Note = info.Exception   ? FillInText(LanguageTexts().Finished.Failed, {info.ExceptionMsg})
+                 : info.Finished ? std::string()
+                                 : LanguageTexts().Finished.UserStop;
+    FObserver->RowChanged(row);
+  }
   std::error_code error;
   if (temporary.empty()) return;
-  const int row = RowCount() - 1;
   TPlacement placement;
   if (!fs::exists(temporary, error)) {
     if (info.Exception) return;
@@ -253,7 +267,11 @@ void TAppCore::PlaceMergedOutput(const TTerminateInfo& info) {
     });
   }
   if (FMergeRowShown) {
-    FRows.back().Note = PlacementNote(FMergeFinalName, placement);
+    TListRow& cells = FRows.back();
+    cells.WrittenName = placement.Name;
+    if (!placement.Placed) cells.Outcome = TRowOutcome::Failed;
+    const std::string note = PlacementNote(FMergeFinalName, placement);
+    if (!note.empty()) cells.Note = cells.Note.empty() ? note : cells.Note + " " + note;
     FObserver->RowChanged(row);
   }
   AnnouncePlacement(row, placement);

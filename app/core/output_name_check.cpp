@@ -1,5 +1,6 @@
 #include "app/core/output_name_check.h"
 
+#include <climits>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -28,6 +29,8 @@ TNameProblem CheckOutputName(const std::string& name, const TNameCheck& check) {
   if (std::any_of(name.begin(), name.end(), IsForbiddenNameCharacter)) return TNameProblem::ForbiddenCharacter;
   // The clean-up of leftover temporaries would delete a final file named like one.
   if (name == "." || name == ".." || name.rfind(TemporaryOutputPrefix, 0) == 0) return TNameProblem::NotAName;
+  // The file system would refuse it; cutting it short would write a name nobody typed.
+  if (name.size() > NAME_MAX) return TNameProblem::TooLong;
   std::error_code error;
   if (fs::exists(fs::path(check.Folder) / name, error)) return TNameProblem::FileExists;
   if (check.UsedByOtherRow && check.UsedByOtherRow(name)) return TNameProblem::InList;
@@ -41,6 +44,9 @@ std::string NameProblemText(TNameProblem problem, const std::string& name) {
              " or control characters.";
     case TNameProblem::NotAName:
       return name + " : This name is reserved, choose another one.";
+    case TNameProblem::TooLong:
+      return name.substr(0, 40) + "... : This name is too long: a file name holds at most " + std::to_string(NAME_MAX) +
+             " bytes, this one " + std::to_string(name.size()) + ".";
     case TNameProblem::FileExists:
       return name + LanguageTexts().Dialog.FileExist;
     case TNameProblem::InList:

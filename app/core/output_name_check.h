@@ -23,6 +23,7 @@ enum class TNameProblem {
   Empty,               // nothing typed: nothing changes
   ForbiddenCharacter,  // a character of ForbiddenNameCharacters or a control character
   NotAName,            // "." or "..", or the name of a temporary output
+  TooLong,             // more bytes than a file name may have
   FileExists,          // the output folder already holds a file of this name
   InList,              // another row already writes this name
   Busy,                // a run is going on: names cannot change now

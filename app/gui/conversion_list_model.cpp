@@ -17,6 +17,18 @@ constexpr std::array<TListCell, ConversionListModel::ColumnCount - 1> ColumnCell
     TListCell::DurationText, TListCell::InputSizeText, TListCell::OutputName,
     TListCell::ProgressText, TListCell::TimesText, TListCell::OutputSizeText};
 
+std::string OutcomeWord(TRowOutcome outcome) {
+  const TFinishedTexts& texts = LanguageTexts().Finished;
+  switch (outcome) {
+    case TRowOutcome::Failed: return texts.RowFailed;
+    case TRowOutcome::Stopped: return texts.RowStopped;
+    case TRowOutcome::Incomplete: return texts.RowIncomplete;
+    case TRowOutcome::None:
+    case TRowOutcome::Converted: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 ConversionListModel::ConversionListModel(TAppCore& core, CoreEvents& events, QObject* parent)
@@ -40,13 +52,17 @@ QVariant ConversionListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
       const TListRow& row = m_core.Row(index.row());
-      const std::string& text = index.column() == InputFile
-                                    ? row.Caption
-                                    : row[ColumnCells[static_cast<std::size_t>(index.column() - 1)]];
+      const std::string& text = index.column() == InputFile    ? row.Caption
+                                : index.column() == OutputFile ? row.ShownOutputName()
+                                                               : row[ColumnCells[static_cast<std::size_t>(index.column() - 1)]];
       if (role == Qt::ToolTipRole && index.column() == InputFile && !m_core.IsMergeRow(index.row()))
         return QString::fromStdString(m_core.InFile(index.row()));
+      // What became of the file in the last run, wherever the pointer rests on its row.
+      if (role == Qt::ToolTipRole && !row.Note.empty()) return QString::fromStdString(row.Note);
       return QString::fromStdString(text);
     }
+    case OutcomeRole:
+      return QString::fromStdString(OutcomeWord(m_core.Row(index.row()).Outcome));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter | (index.column() == InputFile || index.column() == OutputFile
                                                          ? Qt::AlignLeft

@@ -19,6 +19,10 @@ class ConversionListModel : public QAbstractTableModel {
   enum Column { InputFile, Duration, InputSize, OutputFile, Progress, Times, OutputSize, ColumnCount };
   // True for the merge row.
   static constexpr int MergeRowRole = Qt::UserRole + 1;
+  // What the progress cell says instead of its percentage when the file did
+  // not convert whole in the last run ("Failed", "Stopped", "Incomplete");
+  // empty otherwise. The row's tooltip says why.
+  static constexpr int OutcomeRole = Qt::UserRole + 2;
 
   ConversionListModel(TAppCore& core, CoreEvents& events, QObject* parent = nullptr);
 

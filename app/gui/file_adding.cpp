@@ -10,7 +10,9 @@
 #include "app/core/folder_scan.h"
 #include "app/gui/add_progress_window.h"
 #include "app/gui/list_panel.h"
+#include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
+#include "app/gui/output_folder_control.h"
 #include "app/gui/message_box.h"
 #include "app/gui/qt_text.h"
 #include "app/gui/run_mode_dialog.h"
@@ -51,6 +53,11 @@ FileAdding::FileAdding(MainWindow& window) : QObject(&window), m_main(window) {
   ChooseFolder = [](QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
   };
+  // The same commands in the File menu, the list's popup menu and the Add button's menu.
+  MainActions& actions = window.Actions();
+  connect(actions.addFiles, &QAction::triggered, this, &FileAdding::AddFilesDialog);
+  connect(actions.addFolder, &QAction::triggered, this, [this] { AddFolderDialog(false); });
+  connect(actions.addFolderRecursive, &QAction::triggered, this, [this] { AddFolderDialog(true); });
 }
 
 
@@ -63,7 +70,7 @@ QString FileAdding::FileDialogFilter() {
 }
 
 void FileAdding::AddFilesDialog() {
-  if (Running()) return;
+  if (Running() || !m_main.OutputFolder().CheckExists()) return;
   const QStringList files = ChooseFiles(&m_main, ToQString(LanguageTexts().Main.AddDialogTitle), m_dialogFolder,
                                         FileDialogFilter());
   if (files.isEmpty()) return;
@@ -74,7 +81,7 @@ void FileAdding::AddFilesDialog() {
 }
 
 void FileAdding::AddFolderDialog(bool recursive) {
-  if (Running()) return;
+  if (Running() || !m_main.OutputFolder().CheckExists()) return;
   const TMainTexts& texts = LanguageTexts().Main;
   const QString folder = ChooseFolder(
       &m_main, ToQString(recursive ? texts.SelectDirectoryDialogTitle1 : texts.SelectDirectoryDialogTitle));
@@ -118,10 +125,7 @@ void FileAdding::AddOne(const QString& path) {
 
 void FileAdding::RunBatch(int fileCount, const std::function<void()>& work) {
   TAppCore& core = m_main.Core();
-  if (!core.PathExists()) {
-    ShowMessage(&m_main, TMessageKind::Error, ProgramTitle(), ToQString(LanguageTexts().Dialog.InvalidDir));
-    return;
-  }
+  if (!m_main.OutputFolder().CheckExists()) return;
   core.ClearAddErrors();
   AddProgressWindow window(fileCount, m_main.RunMode() != WizardMode, &m_main);
   m_window = &window;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The end-of-run window listing the files the user stopped.
+// The end-of-run window listing the files that did not convert: those the
+// user stopped and those that failed, each with why, under how many did.
 
 #include <QDialog>
 #include <QStringList>
@@ -11,7 +12,8 @@ class FinishedWindow : public QDialog {
   Q_OBJECT
 
  public:
-  FinishedWindow(const QStringList& lines, QWidget* parent = nullptr);
+  // `summary`: how many files converted; may be empty.
+  FinishedWindow(const QStringList& lines, const QString& summary, QWidget* parent = nullptr);
 };
 
 }  // namespace vexmora

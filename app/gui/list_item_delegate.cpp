@@ -31,7 +31,7 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   const QString text = index.data(Qt::DisplayRole).toString();
   if (index.column() == ConversionListModel::Progress) {
-    DrawProgressBar(painter, cell, text);
+    DrawProgressBar(painter, cell, text, index.data(ConversionListModel::OutcomeRole).toString());
   } else {
     QRect textRect = cell.adjusted(3, 0, -3, 0);
     if (index.column() == ConversionListModel::OutputFile)
@@ -54,7 +54,8 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->restore();
 }
 
-void ListItemDelegate::DrawProgressBar(QPainter* painter, QRect cell, const QString& progressText) {
+void ListItemDelegate::DrawProgressBar(QPainter* painter, QRect cell, const QString& progressText,
+                                       const QString& outcome) {
   const int percent = ProgressPercent(progressText.toStdString());
   const QRect frame = cell.adjusted(2, 3, -3, -4);
   painter->save();
@@ -65,7 +66,8 @@ void ListItemDelegate::DrawProgressBar(QPainter* painter, QRect cell, const QStr
   const int filled = ProgressFillWidth(percent, inner.width());
   if (filled > 0) painter->fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), ToColor(ProgressFill));
   painter->restore();
-  painter->drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("%1%").arg(percent));
+  painter->drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
+                    outcome.isEmpty() ? QStringLiteral("%1%").arg(percent) : outcome);
 }
 
 }  // namespace vexmora

@@ -17,7 +17,8 @@ class ListItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static void DrawProgressBar(QPainter* painter, QRect cell, const QString& progressText);
+  // `outcome`, when not empty, is shown in place of the percentage.
+  static void DrawProgressBar(QPainter* painter, QRect cell, const QString& progressText, const QString& outcome = {});
 };
 
 }  // namespace vexmora

@@ -147,6 +147,8 @@ void MainWindow::ConnectCommands() {
     connect(m_events, rowsChanged, this, &MainWindow::UpdateCommands);
   connect(m_events, &CoreEvents::listReset, this, &MainWindow::UpdateCommands);
   connect(m_events, &CoreEvents::stateChanged, this, &MainWindow::UpdateCommands);
+  // The steps after a run or merge keep the commands off until the last one is done.
+  connect(m_events, &CoreEvents::runCycleOver, this, &MainWindow::UpdateCommands);
   connect(m_list->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindow::UpdateCommands);
   connect(m_actions->exit, &QAction::triggered, this, &QWidget::close);

@@ -9,8 +9,10 @@
 #include "app/core/program_files.h"
 #include "app/gui/chosen_folder.h"
 #include "app/gui/desktop_actions.h"
+#include "app/gui/editor_commands.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
+#include "app/gui/message_box.h"
 #include "app/gui/profile_panel.h"
 #include "app/gui/qt_text.h"
 #include "profiles/language_texts.h"
@@ -34,6 +36,13 @@ bool OutputFolderControl::Choose(const QString& folder) {
   m_main.Files().SaveOutputFolder(path);
   m_main.Profile().ShowOutputFolder(ToQString(path));
   return true;
+}
+
+bool OutputFolderControl::CheckExists() {
+  if (m_main.Core().PathExists()) return true;
+  ShowMessage(&m_main, TMessageKind::Error, ProgramTitle(), ToQString(LanguageTexts().Dialog.InvalidDir));
+  m_main.Editors().OpenOptions(true);
+  return false;
 }
 
 void OutputFolderControl::Browse() {

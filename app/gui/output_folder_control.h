@@ -26,6 +26,9 @@ class OutputFolderControl : public QObject {
 
   // Takes `folder` as the output folder after the checks; false when refused.
   bool Choose(const QString& folder);
+  // True when the output folder is there; otherwise says so and opens the
+  // options window on the page where the folder is chosen.
+  bool CheckExists();
   void Browse();
   void Open();
 

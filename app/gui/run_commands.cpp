@@ -12,6 +12,7 @@
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
 #include "app/gui/message_box.h"
+#include "app/gui/output_folder_control.h"
 #include "app/gui/qt_text.h"
 #include "app/gui/run_panel.h"
 #include "profiles/language_texts.h"
@@ -42,6 +43,7 @@ RunCommands::RunCommands(MainWindow& window, CoreEvents& events) : QObject(&wind
 void RunCommands::Start() {
   if (!m_main.Actions().start->isEnabled()) return;
   m_main.Editing().HideRenameEditor();
+  if (!m_main.OutputFolder().CheckExists()) return;
   emit m_main.Editing().previewRequested(-1);
   m_main.Core().Start();
   m_main.UpdateCommands();
@@ -74,9 +76,9 @@ void RunCommands::StopSelected() {
 }
 
 void RunCommands::ShowEndOfRunNotice(const QStringList& finishedList, const QString& completionText) {
-  NotifyInBackground(finishedList.isEmpty() ? completionText : ToQString(LanguageTexts().Finished.Caption));
+  NotifyInBackground(completionText.isEmpty() ? ToQString(LanguageTexts().Finished.Caption) : completionText);
   if (!finishedList.isEmpty()) {
-    FinishedWindow window(finishedList, &m_main);
+    FinishedWindow window(finishedList, completionText, &m_main);
     window.exec();
     return;
   }

@@ -77,7 +77,9 @@ TEST_F(ConversionList, RefusesWhatIsNoFlashVideoAndCollectsTheErrors) {
   EXPECT_FALSE(Core->AddFilesToList(noise).Added);
   EXPECT_TRUE(Core->AddFilesToList(flv).Added);
 
-  EXPECT_EQ(Core->AddErrors(), (std::vector<std::string>{wav + ": " + "is not Flash Video file. ", noise}));
+  // A file that cannot be opened is listed with why, as the probe says it.
+  EXPECT_EQ(Core->AddErrors(),
+            (std::vector<std::string>{wav + ": " + "is not Flash Video file. ", noise + ": Error while parsing header"}));
   EXPECT_EQ(Core->RowCount(), 1);
   ExpectAligned(*Core);
 }

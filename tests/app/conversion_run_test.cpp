@@ -148,7 +148,15 @@ TEST_F(ConversionRun, AFailedFileIsReportedAndLeavesAnOlderOutputAlone) {
   ASSERT_EQ(Observer->Ended.size(), 2u);
   EXPECT_FALSE(Observer->Ended[0].Exception);
   EXPECT_TRUE(Observer->Ended[1].Exception);
-  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{Observer->Ended[1].ExceptionMsg});
+  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{"bad.flv: " + Observer->Ended[1].ExceptionMsg});
+  // The row and the closing notice say which file failed and why, and how many converted.
+  EXPECT_EQ(Core->Row(0).Outcome, TRowOutcome::Converted);
+  EXPECT_EQ(Core->Row(1).Outcome, TRowOutcome::Failed);
+  EXPECT_EQ(Core->Row(1).Note, "Failed: " + Observer->Ended[1].ExceptionMsg);
+  EXPECT_EQ(Observer->NoticeTexts, std::vector<std::string>{"1 of 2 files were converted."});
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. " + Core->InFile(1) + " -- Failed: " + Observer->Ended[1].ExceptionMsg});
   EXPECT_NEAR(DurationOf(OutputFile("good.avi")), 1.0, 0.2);
   std::ifstream older(OutputFile("bad.avi"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
@@ -216,7 +224,7 @@ TEST_F(ConversionRun, AnInputGoneSinceItWasListedFailsWhenItsTurnComes) {
   ASSERT_EQ(Observer->Ended.size(), 3u);
   EXPECT_TRUE(Observer->Ended[1].Exception);
   EXPECT_EQ(Observer->Ended[1].ExceptionMsg.rfind("File open error! ", 0), 0u) << Observer->Ended[1].ExceptionMsg;
-  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{Observer->Ended[1].ExceptionMsg});
+  EXPECT_EQ(Observer->Warnings, std::vector<std::string>{"b.flv: " + Observer->Ended[1].ExceptionMsg});
   EXPECT_TRUE(fs::exists(OutputFile("a.avi")));
   EXPECT_TRUE(fs::exists(OutputFile("c.avi")));
   EXPECT_FALSE(fs::exists(OutputFile("b.avi")));

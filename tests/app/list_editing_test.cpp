@@ -83,6 +83,8 @@ TEST_F(ListEditing, RenamesStayPlainNamesInTheOutputFolder) {
       {"what?", TNameProblem::ForbiddenCharacter},
       {"tab\there", TNameProblem::ForbiddenCharacter},
       {".~temp9", TNameProblem::NotAName},
+      // With ".avi" one byte more than a file name may hold; never cut short.
+      {std::string(252, 'x'), TNameProblem::TooLong},
       {"taken", TNameProblem::FileExists},
       {"other", TNameProblem::InList},
       {"", TNameProblem::Empty},
@@ -97,6 +99,9 @@ TEST_F(ListEditing, RenamesStayPlainNamesInTheOutputFolder) {
   EXPECT_EQ(Core->RenameOutput(0, "other").Message, "other.avi : This file has been in the list, can not be renamed. ");
   EXPECT_EQ(Core->SetOutputName(0, "../outside.avi").Problem, TNameProblem::ForbiddenCharacter);
   EXPECT_EQ(Core->SetOutputName(0, "..").Problem, TNameProblem::NotAName);
+  EXPECT_EQ(Core->RenameOutput(0, std::string(300, 'x')).Message,
+            std::string(40, 'x') + "... : This name is too long: a file name holds at most 255 bytes, this one 304.");
+  EXPECT_TRUE(Core->RenameOutput(0, std::string(251, 'y')).Renamed());  // exactly 255 bytes with ".avi"
   EXPECT_TRUE(Core->RenameOutput(0, "clip").Renamed());  // its own name
   EXPECT_TRUE(Core->RenameOutput(0, "new name").Renamed());
   EXPECT_EQ(DropForbiddenNameCharacters("a/b?c\\d"), "abcd");

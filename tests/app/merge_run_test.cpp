@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/flv_fixtures.h"
 #include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
@@ -81,6 +82,33 @@ TEST_F(MergeRun, AFailedMergeLeavesNoFileUnderTheMergedName) {
   EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
   EXPECT_TRUE(Observer->Placements.empty());
   EXPECT_TRUE(Temporaries().empty());
+  // The merge row and the closing notice say that the merge failed, and why.
+  EXPECT_EQ(Core->Row(2).Outcome, TRowOutcome::Failed);
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. [Above All] All.avi -- Failed: " + Observer->MergeNotices[0].ExceptionMsg});
+}
+
+// Files with and without sound are not joined: the notice says so and names
+// the file without sound.
+TEST_F(MergeRun, AMergeOfFilesWithAndWithoutSoundIsAFailureThatNamesTheSilentFile) {
+  TFlvParams silent;
+  silent.Width = 160;
+  silent.Height = 120;
+  silent.DurationSeconds = 1.0;
+  silent.AudioCodec = TFlvAudioCodec::None;
+  AddAll({MakeFlv("a.flv"), WriteFlv(silent, Folder.File("in/silent.flv"))});
+  Core->SetMergeOn(true);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+  ASSERT_EQ(Observer->MergeNotices.size(), 1u);
+  EXPECT_TRUE(Observer->MergeNotices[0].Exception);
+  EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
+  // Not "All files conversion are completed.": the merged file is not there, and the notice names the file that lacks sound.
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. [Above All] All.avi -- Failed: Could not find input stream matching output "
+                                     "stream #1.1 (Audio) (" + Folder.File("in/silent.flv") + " has no audio stream)"});
 }
 
 TEST_F(MergeRun, AStoppedMergeKeepsWhatItWroteUnderTheMergedName) {
@@ -116,6 +144,9 @@ TEST_F(MergeRun, AMergeThatCannotStartStillEndsItsCycle) {
   ASSERT_EQ(Observer->Warnings.size(), 1u);
   EXPECT_FALSE(Core->Busy());
   EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
+  ASSERT_EQ(Observer->FinishedLists.size(), 1u);
+  EXPECT_EQ(Observer->FinishedLists[0],
+            std::vector<std::string>{"1. [Above All] All.avi -- Failed: " + Observer->MergeNotices[0].ExceptionMsg});
 }
 
 }  // namespace

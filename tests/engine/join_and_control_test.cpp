@@ -158,12 +158,32 @@ TEST_F(JoinAndRunControl, EncoderThatCannotOpenEndsTheRunCleanly) {
   });
   ASSERT_TRUE(run.Started) << run.Message;
   EXPECT_TRUE(run.Fatal);
+  // The message names the encoder and the size it was asked for.
   EXPECT_EQ(run.Message,
             "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters "
-            "such as bit_rate, rate, width or height");
+            "such as bit_rate, rate, width or height (h263: the picture is 300x200)");
   EXPECT_EQ(run.Terminations, 1);
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_EQ(Task.nb_input_files(), 0);
+
+  // A pad that makes a size the encoder does not take, and a scale that is
+  // no size: the message says which settings made the picture.
+  const TConversion padded = Convert(Task, {Flv1Mp3}, Folder->File("padded.avi"), [](TCustomFFmpeg& t) {
+    t.SetVideoCodec("h263");
+    t.SetPadLeft(32);
+  });
+  EXPECT_TRUE(padded.Fatal);
+  EXPECT_NE(padded.Message.find("(h263: the picture is 352x240 after pad left 32)"), std::string::npos)
+      << padded.Message;
+  const TConversion scaled = Convert(Task, {Flv1Mp3}, Folder->File("scaled.avi"), [](TCustomFFmpeg& t) {
+    t.SetCropTop(20);
+    t.SetPadRight(8);
+    t.SetVideoFilters("scale=big");
+  });
+  EXPECT_TRUE(scaled.Fatal);
+  EXPECT_EQ(scaled.Message.rfind("Error opening filters", 0), 0u) << scaled.Message;
+  EXPECT_NE(scaled.Message.find("after crop top 20, pad right 8, filters scale=big)"), std::string::npos)
+      << scaled.Message;
 }
 
 TEST_F(JoinAndRunControl, BadInputsNeverCrashHangOrLeaveEmptyFiles) {

@@ -24,10 +24,10 @@
 
 #include "app/gui/list_commands.h"
 #include "app/gui/main_actions.h"
-#include "probe/av_probe.h"
 #include "profiles/ui/option_editor.h"
 #include "profiles/ui/option_pages.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/gui/journey_support.h"
 #include "tests/gui/window_test_support.h"
 
 namespace vexmora::test {
@@ -67,18 +67,6 @@ bool Matches(QRgb pixel, TRgb expected) {
   return std::abs(qRed(pixel) - expected.R) <= ColourTolerance &&
          std::abs(qGreen(pixel) - expected.G) <= ColourTolerance &&
          std::abs(qBlue(pixel) - expected.B) <= ColourTolerance;
-}
-
-// The `index`th decoded picture of `file`, as RGB.
-QImage DecodedPicture(const std::string& file, int index) {
-  TAVProbe probe;
-  if (!probe.LoadFile(file) || !probe.Decode(probe.FirstVideoStreamIndex())) return {};
-  for (int picture = 0; picture < index; ++picture)
-    if (!probe.Decode(-1)) return {};
-  TBitmap bitmap;
-  if (!probe.CopyToBitmap(bitmap)) return {};
-  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_BGR888)
-      .convertToFormat(QImage::Format_RGB888);
 }
 
 // The pixels of `picture` that differ from what `expected` says of their
@@ -417,7 +405,7 @@ TEST_F(OptionEffectsTest, EachEffectSetInTheEditorShowsInTheConvertedPictures) {
     const std::string output = Core->FinalOutputPath(row);
     ASSERT_TRUE(fs::exists(output)) << output;
     // A picture well after the first: the effect holds, not only on a key frame.
-    const QImage picture = DecodedPicture(output, 8);
+    const QImage picture = DecodedPictureOf(output, 8);
     ASSERT_FALSE(picture.isNull());
     ASSERT_EQ(picture.width(), c.Width);
     ASSERT_EQ(picture.height(), c.Height);

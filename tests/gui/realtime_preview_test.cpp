@@ -103,24 +103,31 @@ TEST_F(RealtimePreviewTest, TwoRunningTasksGetNumberedTabsThatFollowTheRunToItsE
 }
 
 TEST_F(RealtimePreviewTest, SwitchingThePreviewOffAndOnDuringARunKeepsTheRunGoing) {
+  // The run waits while the preview changes, and goes on with it off only
+  // until the next figures, so that a fast machine cannot end the files
+  // between the switches.
+  Core->SetProgressInterval(50);
   StartTwoLongFiles();
   ASSERT_TRUE(WaitFor([&] { return Tabs().count() == 2; }, 20000));
-
+  Window->Actions().pause->trigger();
   Realtime().chkRealtimePreview->setChecked(false);
   // Every tab goes at once, and the run goes on.
   EXPECT_EQ(Tabs().count(), 0);
   EXPECT_FALSE(Realtime().grpRealtimeTask->isVisible());
   EXPECT_FALSE(Core->RealtimePreview());
   const QString before = Cell(0, ConversionListModel::Progress);
+  Window->Actions().resume->trigger();
   ASSERT_TRUE(WaitFor([&] { return Cell(0, ConversionListModel::Progress) != before; }, 20000))
       << "the run stalled with the preview off";
+  Window->Actions().pause->trigger();
   EXPECT_EQ(Tabs().count(), 0);
 
   Realtime().chkRealtimePreview->setChecked(true);
   EXPECT_TRUE(Realtime().grpRealtimeTask->isVisible());
   EXPECT_TRUE(Core->RealtimePreview());
+  Window->Actions().resume->trigger();
   ASSERT_TRUE(WaitFor([&] { return Tabs().count() >= 1 || !Core->Converting(); }, 20000));
-  EXPECT_TRUE(Core->Converting()) << "a 30 s file ended before its tab came back";
+  EXPECT_TRUE(Core->Converting()) << "the files ended before their tabs came back";
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(Tabs().count(), 0);
   EXPECT_TRUE(fs::exists(OutFolder() + "/alpha.avi"));

@@ -10,31 +10,15 @@ set -euo pipefail
 
 vexmora=$1 make_sample=$2 screen_shot=$3 delivered=$4 screenshots=$5
 
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=xvfb_support.sh
 source "$(dirname "$0")/xvfb_support.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$work/program.log" ] && sed 's/^/  vexmora: /' "$work/program.log" >&2
-  exit 1
-}
+begin_session
 
 start_xvfb
 
 # A fresh user and a program folder with the delivered files.
 fresh_user
-export VEXMORA_PROGRAM_FOLDER="$work/program"
-mkdir -p "$VEXMORA_PROGRAM_FOLDER/Languages"
-cp "$delivered/VXMRA.qzt" "$VEXMORA_PROGRAM_FOLDER/"
-cp "$delivered/Languages/En.lang" "$VEXMORA_PROGRAM_FOLDER/Languages/"
+use_delivered_files "$delivered"
 
 "$make_sample" "$work/sample.flv" >/dev/null
 cd "$work"

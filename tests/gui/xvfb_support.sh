@@ -1,6 +1,37 @@
 # Shared by the tests that run the desktop program on a real X server.
-# The sourcing script sets `work` (a fresh temporary folder) and `program_pid`
-# once the program runs, and defines `fail MESSAGE`.
+# The sourcing script either calls begin_session or sets `work` (a fresh
+# temporary folder) itself; it sets `program_pid` once the program runs, and
+# may define its own `fail MESSAGE`.
+
+# A session of the sourcing script: a fresh temporary folder in `work`, which
+# goes at the end with the program and the X server the script started.
+begin_session() {
+  work=$(mktemp -d)
+  xvfb_pid="" program_pid=""
+  trap end_session EXIT
+}
+
+end_session() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# fail MESSAGE: says why, with what the program wrote, and ends the script.
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/program.log" ] && sed 's/^/  vexmora: /' "$work/program.log" >&2
+  exit 1
+}
+
+# use_delivered_files BUILD_FOLDER: a program folder of its own with the
+# delivered profile and language files.
+use_delivered_files() {
+  export VEXMORA_PROGRAM_FOLDER="$work/program"
+  mkdir -p "$VEXMORA_PROGRAM_FOLDER/Languages"
+  cp "$1/VXMRA.qzt" "$VEXMORA_PROGRAM_FOLDER/"
+  cp "$1/Languages/En.lang" "$VEXMORA_PROGRAM_FOLDER/Languages/"
+}
 
 # Starts an Xvfb of its own (it picks a free display number and writes it to
 # fd 3), exports DISPLAY, and leaves its process id in `xvfb_pid`.

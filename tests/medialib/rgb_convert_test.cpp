@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -102,6 +104,37 @@ TEST(ConvertToBitmap, BufferOnlyGrowsAndResetFreesEverything) {
   EXPECT_EQ(context.toRGB_convert_ctx, nullptr);
   av_frame_free(&large);
   av_frame_free(&small);
+}
+
+// The scaler writes whole blocks of pixels: into a buffer of tightly packed
+// rows it wrote up to 24 bytes past the end whenever the width was not a
+// multiple of 16, which corrupted the heap (the preview of a cropped picture
+// aborted the program). Its writes are not checked by the sanitizers, so
+// bytes behind the buffer the conversion asks for must stay as they were.
+TEST(ConvertToBitmap, TheScalerNeverWritesPastTheBufferItIsGiven) {
+  constexpr int Guard = 256;
+  constexpr uint8_t GuardByte = 0xA5;
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_RGB24}) {
+    for (int width = 2; width <= 98; width += 2) {
+      const int height = 6;
+      SCOPED_TRACE(std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(width) + "x" +
+                   std::to_string(height));
+      TRGBConvertContext context;
+      const int size = RGBBufferSize(context.RGBPixFmt, width, height);
+      ASSERT_GT(size, 0);
+      // The buffer is big enough already, so the conversion keeps it.
+      context.RGBBuf = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(size + Guard)));
+      context.RGBBufSize = size + Guard;
+      std::memset(context.RGBBuf + size, GuardByte, Guard);
+      AVFrame* frame = FlatFrame(format, width, height, 40, 160, 220);
+      ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame), format, height, width));
+      int touched = 0;
+      for (int index = size; index < size + Guard; ++index) touched += context.RGBBuf[index] != GuardByte ? 1 : 0;
+      EXPECT_EQ(touched, 0);
+      ExpectFlatBitmap(*context.Bitmap, 40, 160, 220, 4);
+      av_frame_free(&frame);
+    }
+  }
 }
 
 TEST(ConvertToBitmap, FormatWithoutScalerFails) {

@@ -31,10 +31,10 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 241);
+  EXPECT_EQ(count, 247);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
                                                           {"Dialog", 34},
-                                                          {"Finished", 4},
+                                                          {"Finished", 10},
                                                           {"Hint", 21},
                                                           {"Main", 59},
                                                           {"Options", 26},
