@@ -2,9 +2,12 @@
 // converted outputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/media_readback.h"
 #include "tests/profiles/profile_test_support.h"
 
 namespace vexmora::test {
@@ -13,7 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using enum TListCell;
 
-using MergeRun = CoreTest;
+class MergeRun : public CoreTest {
+ protected:
+  void ExpectMergedPartsKeepTheirShape(int32_t kind);
+};
 
 TEST_F(MergeRun, InputsJoinIntoOneFileOfTheirTotalLength) {
   AddAll({MakeFlv("a.flv", 1.0), MakeFlv("b.flv", 2.0)});
@@ -116,6 +122,114 @@ TEST_F(MergeRun, AMergeThatCannotStartStillEndsItsCycle) {
   ASSERT_EQ(Observer->Warnings.size(), 1u);
   EXPECT_FALSE(Core->Busy());
   EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
+}
+
+// A second of a disc in the input folder: `width` x `height`, with pixels of
+// `aspectNum`:`aspectDen` (H.264) or square (FLV1).
+std::string MakeDisc(const TTempDir& folder, const std::string& name, int width, int height, int aspectNum = 0,
+                     int aspectDen = 1) {
+  TFlvParams params;
+  params.Picture = TFlvPicture::Disc;
+  params.DurationSeconds = 1;
+  params.Width = width;
+  params.Height = height;
+  if (aspectNum > 0) {
+    params.VideoCodec = TFlvVideoCodec::H264;
+    params.SampleAspectNum = aspectNum;
+    params.SampleAspectDen = aspectDen;
+  }
+  return WriteFlv(params, folder.File("in/" + name));
+}
+
+// Merges a 16:9, a 4:3 and an anamorphic 16:9 file (720x576, pixels of
+// 64:45) with the MP4 H.264 profile, which keeps each file's size: the
+// merged frame is the last file's with square pixels, and every part shows
+// its disc round, fitted with black borders.
+void MergeRun::ExpectMergedPartsKeepTheirShape(int32_t kind) {
+  const auto [group, profile] = ProfileOfType("MP4");
+  Core->SetProfileSelection(group, profile);
+  AddAll({MakeDisc(Folder, "wide.flv", 640, 360), MakeDisc(Folder, "standard.flv", 320, 240),
+          MakeDisc(Folder, "anamorphic.flv", 720, 576, 64, 45)});
+  Core->SetMergeOn(true);
+  Core->SetMergeKind(kind);
+  ASSERT_TRUE(Core->Start());
+  RunToEnd();
+
+  const std::string merged = OutputFile("All.mp4");
+  const TVideoShape shape = ReadVideoShape(merged);
+  EXPECT_EQ(shape.Width, 720);
+  EXPECT_EQ(shape.Height, 576);
+  EXPECT_EQ(av_cmp_q(shape.SampleAspect, AVRational{1, 1}), 0);
+  const std::vector<TDiscLayout> parts = ReadDiscLayouts(merged, {0.5, 1.5, 2.5});
+  const double shown[] = {16.0 / 9.0, 4.0 / 3.0, 16.0 / 9.0};
+  for (size_t part = 0; part < 3; ++part) EXPECT_EQ(FittedDiscProblem(parts[part], shown[part]), "") << "part " << part;
+}
+
+TEST_F(MergeRun, InputsOfEveryShapeKeepItInTheMergedFile) { ExpectMergedPartsKeepTheirShape(MergeInputFiles); }
+
+// The converted files keep their own frames and pixel shapes; the merge
+// fits them as it fits inputs.
+TEST_F(MergeRun, ConvertedFilesOfEveryShapeKeepItInTheMergedFile) {
+  ExpectMergedPartsKeepTheirShape(MergeOutputFiles);
+  const std::pair<const char*, double> converted[] = {
+      {"wide.mp4", 16.0 / 9.0}, {"standard.mp4", 4.0 / 3.0}, {"anamorphic.mp4", 16.0 / 9.0}};
+  for (const auto& [name, aspect] : converted) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(ReadVideoShape(OutputFile(name)).DisplayAspect(), aspect, 0.01);
+    EXPECT_EQ(FittedDiscProblem(ReadDiscLayouts(OutputFile(name), {0.5})[0], aspect), "");
+  }
+}
+
+// 1.2 s of flashes and beeps (at 0.8 s), or of only one of them.
+std::string MakeFlashes(const TTempDir& folder, const std::string& name, bool pictures, bool sound) {
+  TFlvParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.DurationSeconds = 1.2;
+  params.Picture = TFlvPicture::Flashes;
+  params.Sound = TFlvSound::Beeps;
+  if (!pictures) params.VideoCodec = TFlvVideoCodec::None;
+  if (!sound) params.AudioCodec = TFlvAudioCodec::None;
+  return WriteFlv(params, folder.File("in/" + name));
+}
+
+// A file without sound and one without pictures merge with one that has
+// both: the merged file plays them all, sound and pictures from start to
+// end and in step.
+TEST_F(MergeRun, FilesWithoutSoundOrPicturesMergeForTheirWholeLength) {
+  const std::vector<std::string> files = {MakeFlashes(Folder, "both.flv", true, true),
+                                          MakeFlashes(Folder, "silent.flv", true, false),
+                                          MakeFlashes(Folder, "sound.flv", false, true)};
+  double total = 0;  // each part lasts as long as its longer stream
+  for (const std::string& file : files) {
+    const TStreamEnds own = ReadStreamEnds(file);
+    total += std::max(own.Video, own.Audio);
+  }
+  const auto [group, profile] = ProfileOfType("MP4");
+  Core->SetProfileSelection(group, profile);
+  for (const int32_t kind : {MergeInputFiles, MergeOutputFiles}) {
+    SCOPED_TRACE(kind == MergeInputFiles ? "inputs" : "converted files");
+    Core->Clear();
+    AddAll(files);
+    Core->SetMergeOn(true);
+    Core->SetMergeKind(kind);
+    const std::string merged = OutputFile(Core->Row(3)[OutputName]);
+    ASSERT_TRUE(Core->Start());
+    RunToEnd();
+    ASSERT_FALSE(Observer->MergeNotices.empty());
+    EXPECT_TRUE(Observer->MergeNotices.back().Finished) << Observer->MergeNotices.back().ExceptionMsg;
+
+    const TStreamEnds ends = ReadStreamEnds(merged);
+    EXPECT_NEAR(ends.Video, total, 0.06);
+    EXPECT_NEAR(ends.Audio, total, 0.06);
+    // One flash in the first two parts, one beep in the first and the last.
+    const TSyncMarks marks = ReadSyncMarks(merged);
+    EXPECT_EQ(marks.Flashes.size(), 2u) << testing::PrintToString(marks.Flashes);
+    EXPECT_EQ(marks.Beeps.size(), 2u) << testing::PrintToString(marks.Beeps);
+    const std::vector<double> together = SyncOffsets(marks);
+    ASSERT_EQ(together.size(), 1u);
+    EXPECT_NEAR(together[0], 0.0, 0.045);
+  }
 }
 
 }  // namespace
