@@ -70,6 +70,12 @@ TEST_F(JoinedParts, EveryPartKeepsItsShapeInsideTheOutputsFrame) {
          t.SetFrameSize("640x360");
        },
        640, 360, {1, 1}},
+      {"through a filter graph", "mp4", {Wide, Standard, Anamorphic},
+       [](TCustomFFmpeg& t) {
+         Mp4(t);
+         t.SetVideoFilters("hflip");  // the disc is the same either way round
+       },
+       720, 576, {1, 1}},
       {"an aspect given", "mp4", {Wide, Standard, Anamorphic},
        [](TCustomFFmpeg& t) {
          Mp4(t);
@@ -147,6 +153,11 @@ TEST_F(JoinedParts, APartWithoutSoundIsSilentAndOneWithoutPicturesBlack) {
       {"mp4", "mp4", {Both, PicturesOnly, SoundOnly, Both}, Mp4},
       {"avi, starting without pictures", "avi", {SoundOnly, PicturesOnly, Both}, Avi},
       {"mp4, starting without sound", "mp4", {PicturesOnly, Both, SoundOnly}, Mp4},
+      {"mp4, encoders on workers", "mp4", {SoundOnly, Both, PicturesOnly},
+       [](TCustomFFmpeg& t) {
+         Mp4(t);
+         t.GrantedCodecThreads = 2;
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
