@@ -18,6 +18,7 @@
 #include "tests/app/cli_process.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/media_readback.h"
+#include "tests/fixtures/merge_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -282,18 +283,11 @@ TEST_F(Cli, ProgressAndHeadersReadCleanly) {
 // file's (the last with pictures); the 16:9 part is letterboxed, the
 // sound-only part black, and sound and pictures last the three files together.
 TEST_F(Cli, MergesKeepEveryPicturesShapeAndFillWhatAFileLacks) {
-  TFlvParams wide;
-  wide.Picture = TFlvPicture::Disc;
-  wide.Width = 640;
-  wide.Height = 360;
-  wide.DurationSeconds = 1;
-  TFlvParams standard = wide;
-  standard.Width = 320;
-  standard.Height = 240;
+  TFlvParams standard = DiscParams(TDiscShape::Standard);
   standard.AudioCodec = TFlvAudioCodec::None;
-  TFlvParams sound = wide;
+  TFlvParams sound = DiscParams(TDiscShape::Standard);
   sound.VideoCodec = TFlvVideoCodec::None;
-  const std::vector<std::string> inputs = {WriteFlv(wide, Folder.File("in/wide.flv")),
+  const std::vector<std::string> inputs = {WriteFlv(DiscParams(TDiscShape::Wide), Folder.File("in/wide.flv")),
                                            WriteFlv(standard, Folder.File("in/standard.flv")),
                                            WriteFlv(sound, Folder.File("in/sound.flv"))};
   double total = 0;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/app/app_test_support.h"
-#include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/merge_fixtures.h"
 #include "tests/fixtures/media_readback.h"
 #include "tests/profiles/profile_test_support.h"
 
@@ -124,23 +124,6 @@ TEST_F(MergeRun, AMergeThatCannotStartStillEndsItsCycle) {
   EXPECT_FALSE(fs::exists(OutputFile("All.avi")));
 }
 
-// A second of a disc in the input folder: `width` x `height`, with pixels of
-// `aspectNum`:`aspectDen` (H.264) or square (FLV1).
-std::string MakeDisc(const TTempDir& folder, const std::string& name, int width, int height, int aspectNum = 0,
-                     int aspectDen = 1) {
-  TFlvParams params;
-  params.Picture = TFlvPicture::Disc;
-  params.DurationSeconds = 1;
-  params.Width = width;
-  params.Height = height;
-  if (aspectNum > 0) {
-    params.VideoCodec = TFlvVideoCodec::H264;
-    params.SampleAspectNum = aspectNum;
-    params.SampleAspectDen = aspectDen;
-  }
-  return WriteFlv(params, folder.File("in/" + name));
-}
-
 // Merges a 16:9, a 4:3 and an anamorphic 16:9 file (720x576, pixels of
 // 64:45) with the MP4 H.264 profile, which keeps each file's size: the
 // merged frame is the last file's with square pixels, and every part shows
@@ -148,8 +131,9 @@ std::string MakeDisc(const TTempDir& folder, const std::string& name, int width,
 void MergeRun::ExpectMergedPartsKeepTheirShape(int32_t kind) {
   const auto [group, profile] = ProfileOfType("MP4");
   Core->SetProfileSelection(group, profile);
-  AddAll({MakeDisc(Folder, "wide.flv", 640, 360), MakeDisc(Folder, "standard.flv", 320, 240),
-          MakeDisc(Folder, "anamorphic.flv", 720, 576, 64, 45)});
+  AddAll({WriteFlv(DiscParams(TDiscShape::Wide), Folder.File("in/wide.flv")),
+          WriteFlv(DiscParams(TDiscShape::Standard), Folder.File("in/standard.flv")),
+          WriteFlv(DiscParams(TDiscShape::Anamorphic), Folder.File("in/anamorphic.flv"))});
   Core->SetMergeOn(true);
   Core->SetMergeKind(kind);
   ASSERT_TRUE(Core->Start());
@@ -180,26 +164,14 @@ TEST_F(MergeRun, ConvertedFilesOfEveryShapeKeepItInTheMergedFile) {
   }
 }
 
-// 1.2 s of flashes and beeps (at 0.8 s), or of only one of them.
-std::string MakeFlashes(const TTempDir& folder, const std::string& name, bool pictures, bool sound) {
-  TFlvParams params;
-  params.Width = 160;
-  params.Height = 120;
-  params.DurationSeconds = 1.2;
-  params.Picture = TFlvPicture::Flashes;
-  params.Sound = TFlvSound::Beeps;
-  if (!pictures) params.VideoCodec = TFlvVideoCodec::None;
-  if (!sound) params.AudioCodec = TFlvAudioCodec::None;
-  return WriteFlv(params, folder.File("in/" + name));
-}
-
 // A file without sound and one without pictures merge with one that has
 // both: the merged file plays them all, sound and pictures from start to
 // end and in step.
 TEST_F(MergeRun, FilesWithoutSoundOrPicturesMergeForTheirWholeLength) {
-  const std::vector<std::string> files = {MakeFlashes(Folder, "both.flv", true, true),
-                                          MakeFlashes(Folder, "silent.flv", true, false),
-                                          MakeFlashes(Folder, "sound.flv", false, true)};
+  // 1.2 s each, flashes and beeps at 0.8 s.
+  const std::vector<std::string> files = {WriteFlv(FlashParams(1.2), Folder.File("in/both.flv")),
+                                          WriteFlv(FlashParams(1.2, true, false), Folder.File("in/silent.flv")),
+                                          WriteFlv(FlashParams(1.2, false, true), Folder.File("in/sound.flv"))};
   double total = 0;  // each part lasts as long as its longer stream
   for (const std::string& file : files) {
     const TStreamEnds own = ReadStreamEnds(file);

@@ -4,42 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "tests/engine/conversion_support.h"
-#include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/merge_fixtures.h"
 #include "tests/fixtures/media_readback.h"
 
 namespace vexmora::test {
 namespace {
 
 using JoinedParts = ConversionTest;
-
-enum class TShape { Wide, Standard, Anamorphic };
-
-// A second of a disc: 640x360 (16:9), 320x240 (4:3), or 720x576 with pixels
-// of 64:45 (16:9 as shown), each with sound.
-std::string DiscInput(const TTempDir& folder, TShape shape) {
-  const char* names[] = {"wide", "standard", "anamorphic"};
-  const std::string path = folder.File(std::string("disc_") + names[static_cast<int>(shape)] + ".flv");
-  if (std::filesystem::exists(path)) return path;
-  TFlvParams params;
-  params.Picture = TFlvPicture::Disc;
-  params.DurationSeconds = 1;
-  if (shape == TShape::Wide) {
-    params.Width = 640;
-    params.Height = 360;
-  } else if (shape == TShape::Anamorphic) {
-    params.VideoCodec = TFlvVideoCodec::H264;
-    params.Width = 720;
-    params.Height = 576;
-    params.SampleAspectNum = 64;
-    params.SampleAspectDen = 45;
-  }
-  return WriteFlv(params, path);
-}
-
-double ShownAspect(TShape shape) { return shape == TShape::Standard ? 4.0 / 3.0 : 16.0 / 9.0; }
 
 void Mp4(TCustomFFmpeg& t) {
   t.SetVideoCodec("libx264");
@@ -52,11 +25,11 @@ void Avi(TCustomFFmpeg& t) {
 }
 
 TEST_F(JoinedParts, EveryPartKeepsItsShapeInsideTheOutputsFrame) {
-  using enum TShape;
+  using enum TDiscShape;
   struct TCase {
     const char* Name;
     const char* Extension;
-    std::vector<TShape> Parts;
+    std::vector<TDiscShape> Parts;
     std::function<void(TCustomFFmpeg&)> Configure;  // after the inputs, as a profile's settings
     int Width, Height;                              // the output's frame
     AVRational SampleAspect;
@@ -87,8 +60,9 @@ TEST_F(JoinedParts, EveryPartKeepsItsShapeInsideTheOutputsFrame) {
     SCOPED_TRACE(c.Name);
     std::vector<std::string> inputs;
     std::vector<double> middles;
-    for (const TShape part : c.Parts) {
-      inputs.push_back(DiscInput(*Folder, part));
+    const char* names[] = {"wide.flv", "standard.flv", "anamorphic.flv"};
+    for (const TDiscShape part : c.Parts) {
+      inputs.push_back(WrittenOnce(Folder->Path(), names[static_cast<int>(part)], DiscParams(part)));
       middles.push_back(static_cast<double>(middles.size()) + 0.5);
     }
     const std::string output = Folder->File(std::string("shapes.") + c.Extension);
@@ -109,18 +83,10 @@ TEST_F(JoinedParts, EveryPartKeepsItsShapeInsideTheOutputsFrame) {
 enum class TStreams { Both, PicturesOnly, SoundOnly };
 
 // Two seconds of flashes and beeps (at 0.8 s and 1.8 s), or of one of them.
-std::string FlashInput(const TTempDir& folder, TStreams streams) {
-  const char* names[] = {"both", "pictures", "sound"};
-  const std::string path = folder.File(std::string("flashes_") + names[static_cast<int>(streams)] + ".flv");
-  if (std::filesystem::exists(path)) return path;
-  TFlvParams params;
-  params.Width = 160;
-  params.Height = 120;
-  params.Picture = TFlvPicture::Flashes;
-  params.Sound = TFlvSound::Beeps;
-  if (streams == TStreams::PicturesOnly) params.AudioCodec = TFlvAudioCodec::None;
-  if (streams == TStreams::SoundOnly) params.VideoCodec = TFlvVideoCodec::None;
-  return WriteFlv(params, path);
+std::string FlashInput(const std::string& folder, TStreams streams) {
+  const char* names[] = {"flashes_both.flv", "flashes_pictures.flv", "flashes_sound.flv"};
+  return WrittenOnce(folder, names[static_cast<int>(streams)],
+                     FlashParams(2, streams != TStreams::SoundOnly, streams != TStreams::PicturesOnly));
 }
 
 // How long a part lasts in a join: to the end of its longer stream.
@@ -167,7 +133,7 @@ TEST_F(JoinedParts, APartWithoutSoundIsSilentAndOneWithoutPicturesBlack) {
     std::vector<double> flashes, beeps, blackAt;
     double start = 0;
     for (const TStreams part : c.Parts) {
-      const std::string input = FlashInput(*Folder, part);
+      const std::string input = FlashInput(Folder->Path(), part);
       inputs.push_back(input);
       const TSyncMarks own = ReadSyncMarks(input);
       for (const double at : own.Flashes) flashes.push_back(start + at);
