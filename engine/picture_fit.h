@@ -11,7 +11,6 @@ namespace vexmora {
 struct TPictureFit {
   int Width = 0, Height = 0;  // the picture's size inside the area
   int Left = 0, Top = 0;      // where it starts in the area
-  bool operator==(const TPictureFit&) const = default;
 };
 
 // A `width` x `height` picture whose pixels have the shape `aspect` (0/x:

@@ -119,6 +119,7 @@ TEST_F(JoinedParts, APartWithoutSoundIsSilentAndOneWithoutPicturesBlack) {
       {"mp4", "mp4", {Both, PicturesOnly, SoundOnly, Both}, Mp4},
       {"avi, starting without pictures", "avi", {SoundOnly, PicturesOnly, Both}, Avi},
       {"mp4, starting without sound", "mp4", {PicturesOnly, Both, SoundOnly}, Mp4},
+      {"avi, starting without sound", "avi", {PicturesOnly, SoundOnly, Both}, Avi},
       {"mp4, encoders on workers", "mp4", {SoundOnly, Both, PicturesOnly},
        [](TCustomFFmpeg& t) {
          Mp4(t);
