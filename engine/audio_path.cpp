@@ -245,6 +245,29 @@ void TRun::DoAudioOut(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* 
   EncodeAudioFrames(ost, false);
 }
 
+// A part of a join without sound is silent up to `until` seconds of the
+// output. In a container without start times the silence follows the
+// encoder's priming, as sound would.
+void TRun::FillSilence(TAVOutputStream& ost, double until) {
+  AVCodecContext* enc = ost.enc;
+  if (!ost.sound_started && ost.frame_number == 0 && av_audio_fifo_size(ost.fifo.get()) == 0) {
+    ost.sound_started = true;
+    if (StartsTogether(ost)) ost.sync_opts = enc->initial_padding;
+  }
+  const int64_t end = std::llround(until * enc->sample_rate);
+  int64_t missing = end - ost.sync_opts - av_audio_fifo_size(ost.fifo.get());
+  while (missing > 0 && !T.FBroken) {
+    // A second at a time: a long part without sound needs no long buffer.
+    const int count = static_cast<int>(std::min<int64_t>(missing, enc->sample_rate));
+    TSampleArrayPtr silence = NewSamples(enc, count);
+    if (!silence) throw FFmpegException("Out of memory in do_audio_out");
+    av_samples_set_silence(silence.get(), 0, count, enc->ch_layout.nb_channels, enc->sample_fmt);
+    WriteToFifo(ost, silence.get(), count);
+    EncodeAudioFrames(ost, false);
+    missing -= count;
+  }
+}
+
 // Encodes whole encoder frames from the fifo; with `flush`, also the rest
 // (short when the encoder allows it, else padded with silence).
 void TRun::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {

@@ -138,6 +138,7 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& aspect) {
   }
   if (ratio == 0) throw FFmpegException("Incorrect aspect ratio specification.");
   Fframe_aspect_ratio = static_cast<float>(ratio);
+  AspectRatioGiven = true;
 }
 
 void TCustomFFmpeg::SetPixelFormat(const std::string& name) {

@@ -132,6 +132,7 @@ bool TCustomFFmpeg::AddInputFile(const std::string& fileName) {
         else if (aspect == 0)
           aspect = 4.0 / 3.0;
         Fframe_aspect_ratio = static_cast<float>(aspect);
+        AspectRatioGiven = false;
         Fframe_pix_fmt = codec->format < 0 ? 0 : codec->format;
         const AVRational rate = stream->r_frame_rate;
         const AVRational average = stream->avg_frame_rate;

@@ -294,14 +294,17 @@ void TCustomFFmpeg::DecideOutputStreams(const AVOutputFormat* format, bool join,
   const AVCodecID subtitleCodec = SubtitleCodecFor(format, inputSubtitle);
   subtitle = Fsubtitle_stream_copy || !Fsubtitle_codec_name.empty() || subtitleCodec != AV_CODEC_ID_NONE;
   if (!Finput_files.empty()) {
+    // A join has sound (pictures) when any input has: the inputs without get
+    // silence (a black picture). Copied streams have nothing to fill with,
+    // and subtitles are not filled: those follow the first input.
     bool hasVideo = false, hasAudio = false, hasSubtitle = false;
-    const size_t inputs = join ? 1 : Finput_files.size();
-    for (size_t f = 0; f < inputs; ++f) {
+    for (size_t f = 0; f < Finput_files.size(); ++f) {
+      const bool first = !join || f == 0;
       for (unsigned i = 0; i < Finput_files[f]->nb_streams; ++i) {
         const AVMediaType type = Finput_files[f]->streams[i]->codecpar->codec_type;
-        hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
-        hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
-        hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
+        hasVideo = hasVideo || (type == AVMEDIA_TYPE_VIDEO && (first || !Fvideo_stream_copy));
+        hasAudio = hasAudio || (type == AVMEDIA_TYPE_AUDIO && (first || !Faudio_stream_copy));
+        hasSubtitle = hasSubtitle || (type == AVMEDIA_TYPE_SUBTITLE && first);
       }
     }
     video = video && hasVideo;
@@ -346,8 +349,13 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   Flast_asked_format.clear();
   AVFormatContext* output = container->ctx.get();
 
+  const bool join = AJoin && Fnb_input_files > 1;
+  // Joined inputs each keep their shape inside the output's frame, whose
+  // pixels are square unless an aspect was given for the output.
+  if (join && !AspectRatioGiven && Fframe_width > 0 && Fframe_height > 0)
+    Fframe_aspect_ratio = static_cast<float>(Fframe_width) / static_cast<float>(Fframe_height);
   bool video = false, audio = false, subtitle = false;
-  DecideOutputStreams(output->oformat, AJoin, video, audio, subtitle);
+  DecideOutputStreams(output->oformat, join, video, audio, subtitle);
   const std::pair<bool, const char*> kinds[] = {
       {video, "new_video_stream fail: "}, {audio, "new_audio_stream fail: "},
       {subtitle, "new_subtitle_stream fail: "}};
@@ -404,7 +412,7 @@ int TCustomFFmpeg::AddOutputFile(const std::string& fileName, bool AJoin) {
   }
 
   Foutput_containers.push_back(std::move(container));
-  if (AJoin && Fnb_input_files > 1) EnterJoinMode();
+  if (join) EnterJoinMode();
   return Fnb_output_files;
 }
 

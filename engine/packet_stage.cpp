@@ -245,9 +245,10 @@ void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame)
   }
   while (av_buffersink_get_frame(ist.out_video_filter, FFiltered.get()) >= 0) {
     if (FFiltered->pts != AV_NOPTS_VALUE) ist.pts = FFiltered->pts;
+    // Joined inputs are fitted into the output's frame, which keeps its shape.
     for (auto& ost : FOst)
       // Written only when it changes: the encoder may be reading it on its worker.
-      if (ost->source_index == istIndex && FFiltered->sample_aspect_ratio.num != 0 &&
+      if (!T.FJoinMode && ost->source_index == istIndex && FFiltered->sample_aspect_ratio.num != 0 &&
           av_cmp_q(ost->enc->sample_aspect_ratio, FFiltered->sample_aspect_ratio) != 0)
         ost->enc->sample_aspect_ratio = FFiltered->sample_aspect_ratio;
     deliver(FFiltered.get());
@@ -305,10 +306,14 @@ void TRun::FlushEncoders(int istIndex) {
     TAVOutputStream& ost = *pointer;
     if (ost.source_index != istIndex || !ost.encoding_needed) continue;
     if (T.FJoinMode && ost.file_index != FSegment) continue;
-    const AVMediaType type = ost.enc->codec_type;
-    if (type == AVMEDIA_TYPE_AUDIO) EncodeAudioFrames(ost, true);
-    if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) Encode(ost, nullptr);
+    FlushEncoder(ost);
   }
+}
+
+void TRun::FlushEncoder(TAVOutputStream& ost) {
+  const AVMediaType type = ost.enc->codec_type;
+  if (type == AVMEDIA_TYPE_AUDIO) EncodeAudioFrames(ost, true);
+  if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) Encode(ost, nullptr);
 }
 
 }  // namespace vexmora

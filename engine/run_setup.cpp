@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/ffmpeg_exception.h"
+#include "engine/picture_fit.h"
 #include "engine/video_limits.h"
 #include "engine/transcode_run.h"
 #include "medialib/loader.h"
@@ -151,6 +152,12 @@ void TRun::MapOutputStreams() {
       }
     } else {
       source = FindSourceStream(ost, ost.file_index);
+      // A joined input without this kind of stream gets it filled (silence,
+      // a black picture) for its length; a copied stream has nothing to fill.
+      if (source == nullptr && T.FJoinMode && !ost.setup->copy) {
+        ost.show_fps = 1;
+        continue;
+      }
       if (source == nullptr) {
         DumpOutputs();
         // Joined inputs each feed streams of their own: the message names the input that lacks one.
@@ -224,25 +231,17 @@ void TRun::PrepareVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
   AVCodecContext* enc = ost.enc;
   if (in->format < 0) throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
   ost.video_crop = (T.Fframe_topBand + T.Fframe_bottomBand + T.Fframe_leftBand + T.Fframe_rightBand) != 0;
-  ost.video_pad = (T.Fframe_padtop + T.Fframe_padbottom + T.Fframe_padleft + T.Fframe_padright) != 0;
-  ost.video_resample =
-      in->width + T.Fframe_padleft + T.Fframe_padright - T.Fframe_leftBand - T.Fframe_rightBand != enc->width ||
-      in->height + T.Fframe_padtop + T.Fframe_padbottom - T.Fframe_topBand - T.Fframe_bottomBand != enc->height ||
-      in->format != enc->pix_fmt;
   if (ost.video_crop) {
     ost.topBand = ost.original_topBand = T.Fframe_topBand;
     ost.bottomBand = ost.original_bottomBand = T.Fframe_bottomBand;
     ost.leftBand = ost.original_leftBand = T.Fframe_leftBand;
     ost.rightBand = ost.original_rightBand = T.Fframe_rightBand;
   }
-  if (ost.video_pad) {
-    ost.padtop = T.Fframe_padtop;
-    ost.padbottom = T.Fframe_padbottom;
-    ost.padleft = T.Fframe_padleft;
-    ost.padright = T.Fframe_padright;
-  }
   ost.resample_height = in->height - ost.topBand - ost.bottomBand;
   ost.resample_width = in->width - ost.leftBand - ost.rightBand;
+  SetPads(ost, ost.resample_width, ost.resample_height, StreamPixelShape(ist.st));
+  ost.video_resample = ost.resample_width != enc->width - ost.padleft - ost.padright ||
+                       ost.resample_height != enc->height - ost.padtop - ost.padbottom || in->format != enc->pix_fmt;
   ost.resample_pix_fmt = in->format;
   ost.original_height = in->height;
   ost.original_width = in->width;
@@ -326,6 +325,11 @@ void TRun::PrepareTwoPass(TAVOutputStream& ost) {
 void TRun::PrepareStreams() {
   for (auto& pointer : FOst) {
     TAVOutputStream& ost = *pointer;
+    if (ost.source_index < 0) {  // filled
+      ost.encoding_needed = 1;
+      PrepareTwoPass(ost);
+      continue;
+    }
     TAVInputStream& ist = *FIst[static_cast<size_t>(ost.source_index)];
     const AVDictionaryEntry* language = av_dict_get(ist.st->metadata, "language", nullptr, 0);
     if (language != nullptr && av_dict_get(ost.st->metadata, "language", nullptr, 0) == nullptr)
@@ -521,6 +525,11 @@ void TRun::LogMapping() {
   auto& logger = TFFLogger::Instance();
   logger.Log(&T, llVerbose, "Stream mapping:");
   for (auto& ost : FOst) {
+    if (ost->source_index < 0) {
+      logger.Log(&T, llVerbose, "  (filled for input #%d) -> #0.%d (%s)", ost->file_index, ost->index,
+                 MediaTypeName(ost->enc->codec_type).c_str());
+      continue;
+    }
     const TAVInputStream& ist = *FIst[static_cast<size_t>(ost->source_index)];
     logger.Log(&T, llVerbose, "  Stream #%d.%d -> #%d.%d (%s)", ist.file_index, ist.index,
                T.FJoinMode ? 0 : ost->file_index, ost->index,

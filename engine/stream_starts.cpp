@@ -69,7 +69,8 @@ void TRun::AlignStreamStarts() {
     if (T.FJoinMode && ost->file_index != 0) break;
     if (ost->encoding_needed && ost->enc->codec_type == AVMEDIA_TYPE_VIDEO && video == nullptr) video = ost.get();
   }
-  if (video == nullptr || !HasSound(video->file_index)) return;
+  // A joined first input without pictures starts with a filled picture.
+  if (video == nullptr || video->source_index < 0 || !HasSound(video->file_index)) return;
   const std::optional<int64_t> videoStart = FirstOutputTime(*FIst[static_cast<size_t>(video->source_index)]);
   const double period = 1e6 * av_q2d(video->enc->time_base);
   if (!videoStart || period <= 0) return;

@@ -60,6 +60,8 @@ struct TTaskSettings {
   int Fframe_width = 0;
   int Fframe_height = 0;
   float Fframe_aspect_ratio = 0;
+  // The aspect was given for the output, not taken from an input.
+  bool AspectRatioGiven = false;
   int Fframe_pix_fmt = -1;
   int Faudio_sample_fmt = -1;
   int Fframe_padtop = 0;

@@ -87,6 +87,7 @@ void TRun::Transcode() {
           av_packet_unref(packet.get());
           continue;
         }
+        if (T.FJoinMode) FillMissingStreams(false);
       }
     }
     av_packet_unref(packet.get());
@@ -196,47 +197,6 @@ void TRun::HandleEndOfInput(int fileIndex, bool& stop) {
   SwitchJoinSegment(fileIndex, stop);
 }
 
-// End of one joined input: drain its decoders into the shared encoders and
-// carry the clocks over to the next input. The encoders stay open across the
-// inputs: a reopened encoder would start again with its own delay, and the
-// output's timestamps would run backwards at every joint.
-void TRun::SwitchJoinSegment(int fileIndex, bool& stop) {
-  const bool last = fileIndex + 1 >= T.Fnb_input_files;
-  const TAVInputFile& file = FFiles[static_cast<size_t>(fileIndex)];
-  for (int i = file.ist_index; i < file.ist_index + file.nb_streams; ++i) {
-    TAVInputStream& ist = *FIst[static_cast<size_t>(i)];
-    if (!ist.decoding_needed) continue;
-    ProcessPacket(ist, i, nullptr, last);
-    avcodec_flush_buffers(ist.dec.get());
-    ist.decoder_flushed = 1;
-  }
-  // The clocks carried over include the last packets written.
-  WriteWorkersPackets(true);
-  const size_t first = static_cast<size_t>(fileIndex * FSegmentSize);
-  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
-    for (size_t later = i + static_cast<size_t>(FSegmentSize); later < FOst.size();
-         later += static_cast<size_t>(FSegmentSize)) {
-      FOst[later]->sync_opts = FOst[i]->sync_opts;
-      FOst[later]->frame_number = FOst[i]->frame_number;
-      FOst[later]->last_pts = FOst[i]->last_pts;
-      FOst[later]->last_dts = FOst[i]->last_dts;
-    }
-  }
-  if (last) {
-    stop = true;
-    return;
-  }
-  double outputMax = 0;
-  for (size_t i = first; i < first + static_cast<size_t>(FSegmentSize); ++i) {
-    outputMax = std::max(outputMax, OutputTime(*FOst[i]));
-    FOst[i]->show_fps = 0;
-    // Samples waiting for a whole encoder frame go on with the next input.
-    std::swap(FOst[i + static_cast<size_t>(FSegmentSize)]->fifo, FOst[i]->fifo);
-  }
-  T.Finput_files_ts_offset[static_cast<size_t>(fileIndex + 1)] += std::llround(outputMax * 1000000);
-  FSegment = fileIndex + 1;
-}
-
 // A damaged tag can claim a time hours away from the rest of its file. Formats
 // that do not declare jumps have no real ones: such a time is dropped, and the
 // packet takes the time its stream predicts, as one without a time would.
@@ -286,10 +246,17 @@ void TRun::FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex) {
   }
 }
 
+// A join that ends inside an input (stopped, or at a limit) ends it as the
+// input's own end would, with its filled streams caught up.
 void TRun::DrainDecoders() {
   for (size_t i = 0; i < FIst.size(); ++i) {
     TAVInputStream& ist = *FIst[i];
-    if (ist.decoding_needed && !ist.decoder_flushed) ProcessPacket(ist, static_cast<int>(i), nullptr, true);
+    if (ist.decoding_needed && !ist.decoder_flushed)
+      ProcessPacket(ist, static_cast<int>(i), nullptr, !T.FJoinMode);
+  }
+  if (T.FJoinMode && !FJoinEnded) {
+    FillMissingStreams(true);
+    FlushSegmentEncoders();
   }
 }
 

@@ -16,7 +16,8 @@ namespace vexmora {
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
 // output_headers.cpp, stream_starts.cpp, video_filter_graph.cpp,
-// transcode_loop.cpp, packet_stage.cpp, packet_writer.cpp, encoding.cpp (with
+// transcode_loop.cpp, join_segments.cpp, packet_stage.cpp, packet_writer.cpp,
+// encoding.cpp (with
 // encoder_pipeline.cpp), audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
 // progress_report.cpp.
 class TRun {
@@ -79,7 +80,6 @@ class TRun {
   bool ReachedLimits(double outputMin, double outputMax);
   void HandleEndOfInput(int fileIndex, bool& stop);
   void CheckInputWhole(int fileIndex) const;
-  void SwitchJoinSegment(int fileIndex, bool& stop);
   void FixTimestamps(AVPacket& packet, TAVInputStream& ist, int fileIndex);
   void DropImpossibleTimes(AVPacket& packet, const TAVInputStream& ist, const AVFormatContext* input);
   void DrainDecoders();
@@ -87,6 +87,14 @@ class TRun {
   void CloseOutputFiles();
   void CloseCodecs();
   double OutputTime(const TAVOutputStream& ost) const;
+
+  // Joined inputs (join_segments.cpp).
+  void SwitchJoinSegment(int fileIndex, bool& stop);
+  std::optional<double> SegmentReach(bool atEnd) const;
+  // Brings the streams the current input lacks up to where its own streams
+  // are (to its end with `atEnd`).
+  void FillMissingStreams(bool atEnd);
+  void FlushSegmentEncoders();
 
   // Packet stage (packet_stage.cpp).
   // Without a packet the decoder is drained; `flushEncoders` then drains the
@@ -99,6 +107,7 @@ class TRun {
   void HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame);
   void CopyPacket(TAVInputStream& ist, int istIndex, const AVPacket& packet);
   void FlushEncoders(int istIndex);
+  void FlushEncoder(TAVOutputStream& ost);
   int64_t KeepFrom(const TAVInputStream& ist) const;
   void ApplyVolume(AVFrame* frame) const;
   void EmulateRate(const TAVInputStream& ist) const;
@@ -129,14 +138,18 @@ class TRun {
   TSampleArrayPtr ConvertSamples(TAVOutputStream& ost, const uint8_t* const* input, int inputCount,
                                  int& count);
   void EncodeAudioFrames(TAVOutputStream& ost, bool flush);
+  void FillSilence(TAVOutputStream& ost, double until);
   void DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
   AVFrame* FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* picture);
   AVFrame* ScaleAndPad(TAVOutputStream& ost, AVFrame* picture, bool fromGraph);
   void AllocateTempPicture(TAVOutputStream& ost, const char* failure);
   void RescaleCropBands(TAVOutputStream& ost, int width, int height);
+  void SetPads(TAVOutputStream& ost, int width, int height, AVRational pixelShape);
   // Logs the size change of a stream's pictures and returns the log line.
   std::string SizeChangeText(const TAVInputStream& ist, const AVFrame& picture);
-  void EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture);
+  // `ist` is null for a filled picture.
+  void EncodeVideoFrame(TAVOutputStream& ost, const TAVInputStream* ist, const AVFrame* picture);
+  void FillPictures(TAVOutputStream& ost, double until);
   void WriteVideoStats(TAVOutputStream& ost, int frameSize);
   // The quality of the stream's last picture as a quantiser, -1 for a copy.
   static float Quantiser(const TAVOutputStream& ost);
@@ -167,6 +180,7 @@ class TRun {
   // output's frame grid (microseconds); a start given for the output keeps
   // its place in the inputs.
   int64_t FStartShift = 0;
+  bool FJoinEnded = false;  // the last joined input came to its end
   // By encoder; empty when encoding runs in this thread. Last: the workers
   // stop before anything they use goes.
   std::map<const AVCodecContext*, std::unique_ptr<TEncoderWorker>> FEncoderWorkers;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/ffmpeg_exception.h"
+#include "engine/picture_fit.h"
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
 
@@ -109,7 +110,7 @@ void TRun::DoVideoOut(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* pictur
   AVFrame* final = FinalPicture(ost, ist, picture);
   if (final == nullptr) return;
   for (int64_t i = 0; i < frames && !T.FBroken; ++i) {
-    EncodeVideoFrame(ost, ist, final);
+    EncodeVideoFrame(ost, &ist, final);
     ++ost.sync_opts;
     ++ost.frame_number;
   }
@@ -131,6 +132,26 @@ void TRun::RescaleCropBands(TAVOutputStream& ost, int width, int height) {
   ost.bottomBand = EvenDown(ost.original_bottomBand * height / ost.original_height);
   ost.leftBand = EvenDown(ost.original_leftBand * width / ost.original_width);
   ost.rightBand = EvenDown(ost.original_rightBand * width / ost.original_width);
+}
+
+// The pads around the picture: those asked for and, in a join, those that
+// fit each input into the output's frame with its own shape, centred.
+void TRun::SetPads(TAVOutputStream& ost, int width, int height, AVRational pixelShape) {
+  ost.padtop = T.Fframe_padtop;
+  ost.padbottom = T.Fframe_padbottom;
+  ost.padleft = T.Fframe_padleft;
+  ost.padright = T.Fframe_padright;
+  if (T.FJoinMode) {
+    const int areaWidth = ost.enc->width - ost.padleft - ost.padright;
+    const int areaHeight = ost.enc->height - ost.padtop - ost.padbottom;
+    const TPictureFit fit =
+        FitPicture(width, height, pixelShape, areaWidth, areaHeight, ost.enc->sample_aspect_ratio);
+    ost.padleft += fit.Left;
+    ost.padright += areaWidth - fit.Width - fit.Left;
+    ost.padtop += fit.Top;
+    ost.padbottom += areaHeight - fit.Height - fit.Top;
+  }
+  ost.video_pad = (ost.padtop + ost.padbottom + ost.padleft + ost.padright) != 0;
 }
 
 void TRun::AllocateTempPicture(TAVOutputStream& ost, const char* failure) {
@@ -161,6 +182,7 @@ AVFrame* TRun::FinalPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* 
     ost.resample_height = picture->height - ost.topBand - ost.bottomBand;
     ost.resample_width = picture->width - ost.leftBand - ost.rightBand;
     ost.resample_pix_fmt = picture->format;
+    SetPads(ost, ost.resample_width, ost.resample_height, picture->sample_aspect_ratio);
     int64_t flags = T.Fsws_flags;
     av_opt_get_int(T.Options()->sws_opts(), "sws_flags", 0, &flags);
     ost.img_resample_ctx.reset(sws_getContext(
@@ -223,18 +245,34 @@ AVFrame* TRun::ScaleAndPad(TAVOutputStream& ost, AVFrame* picture, bool fromGrap
   return target;
 }
 
-void TRun::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* picture) {
+void TRun::EncodeVideoFrame(TAVOutputStream& ost, const TAVInputStream* ist, const AVFrame* picture) {
   TFramePtr frame(av_frame_clone(picture));
   if (!frame) throw FFmpegException("Video encoding failed");
   frame->pts = ost.sync_opts;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
-  frame->quality = T.Fsame_quality ? static_cast<int>(ist.quality) : ost.enc->global_quality;
+  frame->quality = T.Fsame_quality && ist != nullptr ? static_cast<int>(ist->quality) : ost.enc->global_quality;
   if (T.Ftop_field_first >= 0) frame->top_field_first = T.Ftop_field_first;
   frame->sample_aspect_ratio = ost.enc->sample_aspect_ratio;
   // The hooks look at the picture as it went to the encoder.
   TFramePtr hooked(T.PostHooks().Empty() ? nullptr : av_frame_clone(frame.get()));
   Encode(ost, std::move(frame));
   if (hooked) T.RunPostHooks(ost, hooked.get());
+}
+
+// A part of a join without pictures shows black (the pad colour) up to
+// `until` seconds of the output.
+void TRun::FillPictures(TAVOutputStream& ost, double until) {
+  const int64_t end = std::llrint(until / av_q2d(ost.enc->time_base));
+  if (ost.sync_opts >= end) return;
+  if (!ost.pict_tmp) {
+    AllocateTempPicture(ost, "Cannot allocate temp picture, check pix fmt");
+    FillPadColour(ost.pict_tmp.get(), T.Fpadcolor);
+  }
+  while (ost.sync_opts < end && ost.frame_number < T.Fmax_frames[AVMEDIA_TYPE_VIDEO] && !T.FBroken) {
+    EncodeVideoFrame(ost, nullptr, ost.pict_tmp.get());
+    ++ost.sync_opts;
+    ++ost.frame_number;
+  }
 }
 
 void TRun::WriteVideoStats(TAVOutputStream& ost, int frameSize) {

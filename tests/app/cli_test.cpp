@@ -17,6 +17,8 @@
 #include "tests/app/cli_fixture.h"
 #include "tests/app/cli_process.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/fixtures/media_readback.h"
+#include "tests/fixtures/merge_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -274,6 +276,47 @@ TEST_F(Cli, ProgressAndHeadersReadCleanly) {
 
   const TCliResult two = RunCli({"--output", output, "--threads", "3", one, MakeFlv("three.flv")});
   EXPECT_NE(two.Out.find("into " + output + ", up to 2 at once\n"), std::string::npos) << two.Out;
+}
+
+// The merge the user tried: a 16:9 file with sound, a 4:3 file without and
+// a file of sound alone, with the MP4 profile. The merged frame is the 4:3
+// file's (the last with pictures); the 16:9 part is letterboxed, the
+// sound-only part black, and sound and pictures last the three files together.
+TEST_F(Cli, MergesKeepEveryPicturesShapeAndFillWhatAFileLacks) {
+  TFlvParams standard = DiscParams(TDiscShape::Standard);
+  standard.AudioCodec = TFlvAudioCodec::None;
+  TFlvParams sound = DiscParams(TDiscShape::Standard);
+  sound.VideoCodec = TFlvVideoCodec::None;
+  const std::vector<std::string> inputs = {WriteFlv(DiscParams(TDiscShape::Wide), Folder.File("in/wide.flv")),
+                                           WriteFlv(standard, Folder.File("in/standard.flv")),
+                                           WriteFlv(sound, Folder.File("in/sound.flv"))};
+  double total = 0;
+  for (const std::string& input : inputs) {
+    const TStreamEnds own = ReadStreamEnds(input);
+    total += std::max(own.Video, own.Audio);
+  }
+  for (const char* kind : {"inputs", "outputs"}) {
+    SCOPED_TRACE(kind);
+    const std::string output = Folder.File(std::string("out_") + kind);
+    std::vector<std::string> arguments = {"--profile", "MP4 / MOV / MKV Video/MP4 - H.264 Video", "--output", output,
+                                          "--merge", kind};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const TCliResult result = RunCli(arguments);
+    ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    const std::string merged = output + "/All.mp4";
+    EXPECT_NE(result.Out.find("merged -> " + merged), std::string::npos) << result.Out;
+
+    const TVideoShape shape = ReadVideoShape(merged);
+    EXPECT_EQ(shape.Width, 320);
+    EXPECT_EQ(shape.Height, 240);
+    const std::vector<TDiscLayout> parts = ReadDiscLayouts(merged, {0.5, 1.5, 2.5});
+    EXPECT_EQ(FittedDiscProblem(parts[0], 16.0 / 9.0), "");
+    EXPECT_EQ(FittedDiscProblem(parts[1], 4.0 / 3.0), "");
+    EXPECT_TRUE(parts[2].Blank());
+    const TStreamEnds ends = ReadStreamEnds(merged);
+    EXPECT_NEAR(ends.Video, total, 0.06);
+    EXPECT_NEAR(ends.Audio, total, 0.06);
+  }
 }
 
 TEST_F(Cli, TheSampleMakerTakesHelpForHelp) {
