@@ -90,7 +90,9 @@ bool TAppCore::Start() {
 }
 
 void TAppCore::StartConvertList() {
+  std::deque<int> runRows = TakeRunRows();
   for (TListRow& row : FRows) {
+    if (row.Done) continue;  // keeps what it shows
     row[TListCell::ProgressText] = "0";
     row.Note.clear();
   }
@@ -100,10 +102,10 @@ void TAppCore::StartConvertList() {
   FRowsEnded = 0;
   FRunStarted = std::chrono::steady_clock::now();
   FFinishedList.clear();
-  FPendingRows.clear();
-  for (int row = 0; row < FileRowCount(); ++row) FPendingRows.push_back(row);
+  FPendingRows = std::move(runRows);
+  FRunRowCount = static_cast<int>(FPendingRows.size());
   FObserver->StateChanged();
-  const int lanes = std::min(FThreadCount, FileRowCount());
+  const int lanes = std::min(FThreadCount, FRunRowCount);
   while (static_cast<int>(FLanes.size()) < lanes) MakeLaneComponent(static_cast<int>(FLanes.size()));
   for (int lane = 0; lane < lanes; ++lane) StartNextOnLane(lane);
 }
@@ -252,6 +254,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info) {
   FOutFileList[static_cast<std::size_t>(row)].Produced = !info.Exception;
   FObserver->TaskEnded(row, info);
   PlaceRowOutput(row);
+  NoteRowDone(row, info);
   FObserver->RowEnded(row);
   FObserver->RowChanged(row);
   if (info.Exception) FObserver->ShowWarning(info.ExceptionMsg);
@@ -261,7 +264,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info) {
 // The run is over once every row has ended, so every output has its name
 // before anything follows.
 void TAppCore::FinishRunWhenComplete() {
-  if (!FConverting || !FPendingRows.empty() || FRowsEnded < FileRowCount()) return;
+  if (!FConverting || !FPendingRows.empty() || FRowsEnded < FRunRowCount) return;
   for (const auto& lane : FLanes)
     if (lane->Row >= 0) return;
   FConverting = false;
