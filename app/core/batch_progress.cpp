@@ -42,8 +42,16 @@ TBatchFigures BatchFigures(const std::vector<TBatchRow>& rows, double elapsedSec
 }
 
 std::string BatchProgressText(const TBatchFigures& figures) {
-  std::string text = std::to_string(figures.FilesEnded) + " of " + std::to_string(figures.Files) +
-                     (figures.Files == 1 ? " file, " : " files, ") + std::to_string(figures.Percent) + " %";
+  return BatchFilesText(figures) + ", " + BatchPercentText(figures);
+}
+
+std::string BatchFilesText(const TBatchFigures& figures) {
+  return std::to_string(figures.FilesEnded) + " of " + std::to_string(figures.Files) +
+         (figures.Files == 1 ? " file" : " files");
+}
+
+std::string BatchPercentText(const TBatchFigures& figures) {
+  std::string text = std::to_string(figures.Percent) + " %";
   if (figures.RemainingSeconds >= 0) text += ", " + FormatDuration(figures.RemainingSeconds) + " left";
   return text;
 }
