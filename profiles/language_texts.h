@@ -118,7 +118,10 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(DeleteProfile, "Are you sure to delete this profile ?")                            \
   X(SaveProfileCaption, "Save Profile")                                                \
   X(SaveProfile, "The profile \" %s \" is Existing , do you want to overwrite it ?")  \
-  X(Finished, "All files conversion are completed.")
+  X(Finished, "All files conversion are completed.")                                   \
+  X(RestoreList, "Restore the list from last time?")                                   \
+  X(ListSetAside, "The list kept from last time is damaged and was set aside as %s; the list starts empty.") \
+  X(ListNotRestored, "These files could not be put back in the list:")
 
 #define VEXMORA_HINT_TEXTS(X)                                                          \
   X(AddFilesHint, "Add file(s) to the list.")                                          \
@@ -188,6 +191,7 @@ inline constexpr const char* LanguageFileName = "Languages/En.lang";
   X(SnapshotFolder, "Snapshot  folder:")                                               \
   X(SnapshotFormats, "  Snapshot Image Formats  ")                                     \
   X(CheckNewVer, "Automatically checks for new version")                               \
+  X(KeepList, "Keep the list between starts")                                          \
   X(OK, "OK")                                                                          \
   X(Cancel, "Cancel")
 

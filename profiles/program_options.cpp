@@ -43,6 +43,7 @@ void WriteOptionsKeys(const std::string& settingsFile, const TProgramSettings& c
   WriteSettingInteger(settingsFile, key::ImageFormats, chosen.ImageFormats);
   WriteSettingBool(settingsFile, key::ShowRTPreview, chosen.ShowRTPreview);
   WriteSettingBool(settingsFile, key::AutoCheckNewVer, chosen.AutoCheckNewVer);
+  WriteSettingBool(settingsFile, key::KeepList, chosen.KeepList);
 }
 
 TOptionsFolderProblem ApplyOptionsFolders(const std::string& settingsFile, const std::string& outputFolder,

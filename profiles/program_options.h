@@ -33,7 +33,7 @@ TChosenFolderProblem CheckChosenFolder(const std::string& folder,
                                        const std::function<std::string(const std::string& folder)>& fileSystemOf);
 
 // OK: ThreadCount, ThreadPriority, ShowRunMode, AfterDone, ImageFormats,
-// ShowRTPreview, AutoCheckNewVer, in this order, each written on its own.
+// ShowRTPreview, AutoCheckNewVer, KeepList, in this order, each written on its own.
 void WriteOptionsKeys(const std::string& settingsFile, const TProgramSettings& chosen);
 
 enum class TOptionsFolderProblem { None, OutputFolder, SnapshotFolder };

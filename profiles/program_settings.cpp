@@ -85,6 +85,7 @@ TProgramSettings ReadProgramSettings(const std::string& fileName,
   settings.profile2 = file.ReadInteger(SettingsSection, key::Profile2, defaults.profile2);
   settings.RunMode = ReadRanged(file, key::RunMode, defaults.RunMode, 1, 2);
   settings.ShowRunMode = file.ReadBool(SettingsSection, key::ShowRunMode, defaults.ShowRunMode);
+  settings.KeepList = file.ReadBool(SettingsSection, key::KeepList, defaults.KeepList);
   return settings;
 }
 

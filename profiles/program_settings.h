@@ -1,6 +1,6 @@
 #pragma once
 
-// The settings file Options.kjs: one section "Options" with twelve keys. Read
+// The settings file Options.kjs: one section "Options" with thirteen keys. Read
 // once at start; afterwards single keys are written as they change.
 
 #include <cstdint>
@@ -25,6 +25,7 @@ inline constexpr const char* Profile1 = "profile1";
 inline constexpr const char* Profile2 = "profile2";
 inline constexpr const char* RunMode = "RunMode";
 inline constexpr const char* ShowRunMode = "ShowRunMode";
+inline constexpr const char* KeepList = "KeepList";
 }  // namespace settings_key
 
 inline constexpr int32_t MaxThreadCount = 20;
@@ -42,6 +43,7 @@ struct TProgramSettings {
   int32_t profile2 = 0;  // selected profile in the group
   int32_t RunMode = 1;   // 1 standard, 2 wizard
   bool ShowRunMode = true;
+  bool KeepList = false;  // the conversion list comes back after a clean end too
 
   bool operator==(const TProgramSettings&) const = default;
 };
@@ -69,7 +71,7 @@ TProgramSettings DefaultProgramSettings(const TSettingsEnvironment& environment)
 // Creates the file with the single line "[Options]" when it does not exist.
 bool EnsureSettingsFile(const std::string& fileName);
 
-// Reads all twelve keys. A missing key, a number that is not one, or a number
+// Reads all thirteen keys. A missing key, a number that is not one, or a number
 // outside the key's range gives the default; booleans are true for any
 // non-zero integer. Why the file is damaged or cannot be read, naming it,
 // goes to `problem` (empty when it read whole).

@@ -9,7 +9,7 @@ PACKAGES=(
   libswscale-dev libswresample-dev libavdevice-dev
   libsdl2-dev
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-qpa-plugins
-  dbus-daemon xvfb xauth xdotool
+  dbus-daemon xvfb xauth xdotool jq
   parallel
   desktop-file-utils appstream
   libgtest-dev libgmock-dev

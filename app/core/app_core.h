@@ -76,6 +76,8 @@ class TAppCore {
   TAppCore& operator=(const TAppCore&) = delete;
 
   void SetObserver(TCoreObserver* observer) { FObserver = observer ? observer : &FNoObserver; }
+  // The main-thread loop the core schedules on; listeners may use it too.
+  TEventLoop& EventLoop() const { return FLoop; }
   void SetAfterConversionActions(TAfterConversionActions* actions) { FActions = actions; }
   void SetTimings(const TRunTimings& timings) { FTimings = timings; }
   // Names the file of every task's messages in the sink (may be null); the
@@ -139,6 +141,8 @@ class TAppCore {
   const std::string& OutputKind(int row) const { return FOutFileAorV.at(static_cast<std::size_t>(row)); }
   // Where the row's output will be once the run is over; after a run, where it is.
   std::string FinalOutputPath(int row) const;
+  // The row's task is converting in the current run.
+  bool RowConverting(int row) const;
 
   // Adding (the add commands run these once per file; nothing is added while
   // busy). A local path is always opened as a file, whatever its name says
@@ -165,6 +169,11 @@ class TAppCore {
   std::string PlannedOutputPath(const std::string& input);
   // True when a row shows this output name (the path's file-name part).
   bool FileInList1(const std::string& path) const;
+  // A row of a list kept from an earlier program: the entry as it was (its
+  // output name included), its output going to `folder` (the output folder
+  // when that is gone), done or waiting. Its file is checked as an added
+  // one is, but nothing is shown or asked; empty, or why it cannot come back.
+  std::string RestoreRow(const TOutFileSet& entry, const std::string& folder, bool done);
 
   // Editing.
   // Removes the given rows (any order, duplicates allowed); the merge row is skipped.
@@ -221,7 +230,9 @@ class TAppCore {
 
   // Runs.
   // A run of the list, or with merge kind "inputs" the merge; false when
-  // nothing can start (no rows, or already running).
+  // nothing can start (no rows, or already running). A run converts the
+  // rows not done yet (Row(i).Done); when every row is done, or merging is
+  // on, it converts all of them again.
   bool Start();
   void Pause();
   void Resume();
@@ -292,6 +303,7 @@ class TAppCore {
   void ComposeEntryOptions(TOutFileSet& entry, const std::string& folder, const std::string& forcedFormat,
                            TInputOptions& in, TComposedOutput& out);
   bool CheckTask(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked);
+  void AppendRow(const TInputOptions& in, const TOutputOptions& out, TCheckedTask checked);
   // The same without a word to the observer; false with the failure text.
   bool CheckTaskQuietly(const TInputOptions& in, TOutputOptions& out, TCheckedTask& checked, std::string& failure);
   bool BuildTask(TFFmpegVCL& component, const TInputOptions& in, TOutputOptions& out, TTemporaryLock& lock,
@@ -312,6 +324,10 @@ class TAppCore {
   // Runs.
   TFFmpegVCL& MakeLaneComponent(int lane);
   void StartConvertList();
+  // The rows the run converts, in order; marks them in FInRun.
+  std::deque<int> TakeRunRows();
+  // A row is done when its task finished and its output has its final name.
+  void NoteRowDone(int row, const TTerminateInfo& info);
   void StartNextOnLane(int lane);
   bool StartRowOnLane(TLane& lane, int row, std::string& failure);
   int TasksBeside(const TLane& lane, int64_t ownSeconds) const;
@@ -384,6 +400,8 @@ class TAppCore {
   bool FPaused = false;
   bool FUserStopedAll = false;
   std::deque<int> FPendingRows;  // rows whose turn has not come
+  std::vector<bool> FInRun;      // by row: converted in the current run (not done before it)
+  int FRunRowCount = 0;
   int FRowsEnded = 0;            // rows of the current run that ended
   std::chrono::steady_clock::time_point FRunStarted;
   int FPendingSteps = 0;         // armed steps after a run

@@ -42,22 +42,36 @@ TBatchFigures BatchFigures(const std::vector<TBatchRow>& rows, double elapsedSec
 }
 
 std::string BatchProgressText(const TBatchFigures& figures) {
-  std::string text = std::to_string(figures.FilesEnded) + " of " + std::to_string(figures.Files) +
-                     (figures.Files == 1 ? " file, " : " files, ") + std::to_string(figures.Percent) + " %";
+  return BatchFilesText(figures) + ", " + BatchPercentText(figures);
+}
+
+std::string BatchFilesText(const TBatchFigures& figures) {
+  return std::to_string(figures.FilesEnded) + " of " + std::to_string(figures.Files) +
+         (figures.Files == 1 ? " file" : " files");
+}
+
+std::string BatchPercentText(const TBatchFigures& figures) {
+  std::string text = std::to_string(figures.Percent) + " %";
   if (figures.RemainingSeconds >= 0) text += ", " + FormatDuration(figures.RemainingSeconds) + " left";
   return text;
 }
 
+bool TAppCore::RowConverting(int row) const {
+  return FConverting &&
+         std::any_of(FLanes.begin(), FLanes.end(), [row](const auto& lane) { return lane->Row == row; });
+}
+
 // During a run a file waits, runs on a lane, or has ended; after it every
-// file has ended.
+// file has ended. Rows done before the run are not part of it.
 TBatchFigures TAppCore::BatchProgress() const {
   std::vector<TBatchRow> rows;
   for (int row = 0; row < FileRowCount(); ++row) {
+    if (FConverting && static_cast<std::size_t>(row) < FInRun.size() && !FInRun[static_cast<std::size_t>(row)])
+      continue;
     TBatchRow figures;
     figures.Seconds = RowSeconds(row);
     const bool waiting = std::find(FPendingRows.begin(), FPendingRows.end(), row) != FPendingRows.end();
-    const bool running =
-        std::any_of(FLanes.begin(), FLanes.end(), [row](const auto& lane) { return lane->Row == row; });
+    const bool running = RowConverting(row);
     figures.Ended = !FConverting || (!waiting && !running);
     int percent = 0;  // "---" while the length is not known
     const std::string& progress = Row(row)[TListCell::ProgressText];

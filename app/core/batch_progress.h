@@ -31,5 +31,8 @@ TBatchFigures BatchFigures(const std::vector<TBatchRow>& rows, double elapsedSec
 
 // "3 of 40 files, 27 %, 12:40 left"; without the time while it is not known.
 std::string BatchProgressText(const TBatchFigures& figures);
+// Its two parts: "3 of 40 files" and "27 %, 12:40 left" (the window's title).
+std::string BatchFilesText(const TBatchFigures& figures);
+std::string BatchPercentText(const TBatchFigures& figures);
 
 }  // namespace vexmora

@@ -297,15 +297,19 @@ void TAppCore::EraseParallelEntries(std::size_t at) {
 int TAppCore::AddTaskToList(TInputOptions in, TComposedOutput composed) {
   TCheckedTask checked;
   if (!CheckTask(in, composed.Options, checked)) return -1;
+  AppendRow(in, composed.Options, std::move(checked));
+  return FileRowCount() - 1;
+}
+
+void TAppCore::AppendRow(const TInputOptions& in, const TOutputOptions& out, TCheckedTask checked) {
   // The merge row stays last and its totals include the new file.
   const bool wasMerging = FMergeOn;
   if (wasMerging) RemoveMergeRow();
   FRows.push_back(std::move(checked.Row));
-  SetParallelEntries(FInFileList.size(), true, in.FileName, composed.Options, checked.Kind);
+  SetParallelEntries(FInFileList.size(), true, in.FileName, out, checked.Kind);
   FObserver->RowInserted(RowCount() - 1);
   if (wasMerging && !AddMergeRow()) FMergeOn = false;
   FObserver->StateChanged();
-  return FileRowCount() - 1;
 }
 
 bool TAppCore::InsertTaskToList(int row, TInputOptions in, TComposedOutput composed) {

@@ -92,8 +92,10 @@ bool TAppCore::Start() {
 }
 
 void TAppCore::StartConvertList() {
-  // Every row waits at nothing done: the last run's figures and outcome go.
+  std::deque<int> runRows = TakeRunRows();
+  // Every row to convert waits at nothing done: the last run's figures and outcome go.
   for (TListRow& row : FRows) {
+    if (row.Done) continue;  // keeps what it shows
     row[TListCell::ProgressText] = "0";
     row[TListCell::TimesText] = "00:00/00:00";
     row[TListCell::OutputSizeText] = row.EstimatedSize;
@@ -107,10 +109,10 @@ void TAppCore::StartConvertList() {
   FRowsEnded = 0;
   FRunStarted = std::chrono::steady_clock::now();
   FStoppedRows.clear();
-  FPendingRows.clear();
-  for (int row = 0; row < FileRowCount(); ++row) FPendingRows.push_back(row);
+  FPendingRows = std::move(runRows);
+  FRunRowCount = static_cast<int>(FPendingRows.size());
   FObserver->StateChanged();
-  const int lanes = std::min(FThreadCount, FileRowCount());
+  const int lanes = std::min(FThreadCount, FRunRowCount);
   while (static_cast<int>(FLanes.size()) < lanes) MakeLaneComponent(static_cast<int>(FLanes.size()));
   for (int lane = 0; lane < lanes; ++lane) StartNextOnLane(lane);
 }
@@ -278,6 +280,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info, const std::string& re
   FOutFileList[static_cast<std::size_t>(row)].Produced = !info.Exception;
   FObserver->TaskEnded(row, info);
   PlaceRowOutput(row);
+  NoteRowDone(row, info);
   FObserver->RowEnded(row);
   FObserver->RowChanged(row);
   if (info.Exception) FObserver->ShowWarning(fs::path(InFile(row)).filename().string() + ": " + info.ExceptionMsg);
@@ -287,7 +290,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info, const std::string& re
 // The run is over once every row has ended, so every output has its name
 // before anything follows.
 void TAppCore::FinishRunWhenComplete() {
-  if (!FConverting || !FPendingRows.empty() || FRowsEnded < FileRowCount()) return;
+  if (!FConverting || !FPendingRows.empty() || FRowsEnded < FRunRowCount) return;
   for (const auto& lane : FLanes)
     if (lane->Row >= 0) return;
   FConverting = false;

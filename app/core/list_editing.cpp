@@ -67,6 +67,7 @@ TRenameResult TAppCore::SetOutputName(int row, const std::string& name) {
   const TNameProblem problem = CheckOutputName(name, check);
   if (problem != TNameProblem::None) return {problem, NameProblemText(problem, name)};
   cells[TListCell::OutputName] = name;
+  cells.Done = false;  // its output is wanted under the new name
   if (!IsMergeRow(row)) Entry(row).OutputFileName = name;
   FObserver->RowChanged(row);
   return {};

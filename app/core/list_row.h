@@ -58,6 +58,10 @@ struct TListRow {
   const std::string& operator[](TListCell cell) const {
     return SubItems[static_cast<std::size_t>(cell)];
   }
+
+  // Converted, its output under its final name: the next run leaves it out
+  // while other rows are still to convert. An edit or rename undoes it.
+  bool Done = false;
 };
 
 // An entry of the temporary-output list: the path of the row's output in the

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "app/core/app_core.h"
+#include "app/core/kept_list.h"
 #include "app/core/program_files.h"
 #include "app/gui/artwork.h"
 #include "app/gui/file_adding.h"
+#include "app/gui/kept_list_control.h"
 #include "app/gui/update_rules.h"
 #include "app/gui/main_window.h"
 #include "app/gui/message_box.h"
@@ -87,6 +89,7 @@ int RunGuiProgram(int argc, char** argv) {
   setup.RunMode = files.Settings().RunMode;
   setup.WindowStateFile = files.Folder() + "/" + WindowStateFileName;
   setup.UpdateServer = UpdateServerBase(files.SettingsFile(), VEXMORA_UPDATE_SERVER);
+  setup.KeptListFile = files.Folder() + "/" + KeptListFileName;
   MainWindow window(setup);
 
   if (files.Settings().ShowRunMode) {
@@ -94,6 +97,7 @@ int RunGuiProgram(int argc, char** argv) {
     window.SetRunMode(AskRunMode(files));
   }
   window.show();
+  window.KeptList()->RestoreAtStart();
   const QStringList paths = CommandLinePaths(QApplication::arguments());
   if (!paths.isEmpty())
     QTimer::singleShot(0, &window, [&window, paths] { window.Adding().AddDropped(paths); });

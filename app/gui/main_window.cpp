@@ -17,6 +17,7 @@
 
 #include "app/core/app_core.h"
 #include "app/gui/action_binding.h"
+#include "app/gui/batch_progress_display.h"
 #include "app/gui/conversion_list_model.h"
 #include "app/gui/core_events.h"
 #include "app/gui/desktop_actions.h"
@@ -24,6 +25,7 @@
 #include "app/gui/editor_commands.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/help_commands.h"
+#include "app/gui/kept_list_control.h"
 #include "app/gui/termination_requests.h"
 #include "app/gui/list_commands.h"
 #include "app/gui/list_panel.h"
@@ -92,6 +94,8 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_realtime = new RealtimeControl(*this, *m_previewPanel);
   m_help = new HelpCommands(*this, setup.UpdateServer);
   m_termination = new TerminationRequests(*this);
+  new BatchProgressDisplay(*this, *m_events, *m_run->lblBatchProgress);
+  if (!setup.KeptListFile.empty()) m_keptList = new KeptListControl(*this, *m_events, setup.KeptListFile);
   connect(m_snapshots, &SnapshotControl::optionsRequested, m_editors, [this] { m_editors->OpenOptions(true); });
   connect(m_editors, &EditorCommands::optionsTaken, m_realtime,
           [this] { m_realtime->ApplySetting(m_files.Settings().ShowRTPreview); });
@@ -236,6 +240,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveWindowState();
+  if (m_keptList != nullptr) m_keptList->ProgramEnding();
   m_core.SetObserver(nullptr);
   m_core.SetAfterConversionActions(nullptr);
   event->accept();

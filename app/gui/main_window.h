@@ -36,6 +36,7 @@ class SnapshotControl;
 class RealtimeControl;
 class HelpCommands;
 class TerminationRequests;
+class KeptListControl;
 
 // What the window is made from: the core it shows, and the program's files
 // (started: settings read, profiles loaded) where choices are stored.
@@ -46,6 +47,7 @@ struct TMainWindowSetup {
   std::string WindowStateFile;  // size and position between starts; empty: not kept
   PowerActions* Power = nullptr;  // null: the session manager on the system bus
   std::string UpdateServer;       // the product's web server; empty: no automatic update check
+  std::string KeptListFile;       // where the list is kept between runs; empty: not kept
 };
 
 class MainWindow : public QMainWindow {
@@ -77,6 +79,8 @@ class MainWindow : public QMainWindow {
   SnapshotControl& Snapshots() { return *m_snapshots; }
   RealtimeControl& Realtime() { return *m_realtime; }
   HelpCommands& Help() { return *m_help; }
+  // Null when the list is not kept.
+  KeptListControl* KeptList() { return m_keptList; }
 
   // Standard (1) or wizard (2) layout, applied when the window is shown.
   void SetRunMode(int runMode);
@@ -132,6 +136,7 @@ class MainWindow : public QMainWindow {
   RealtimeControl* m_realtime = nullptr;
   HelpCommands* m_help = nullptr;
   TerminationRequests* m_termination = nullptr;
+  KeptListControl* m_keptList = nullptr;
 };
 
 }  // namespace vexmora

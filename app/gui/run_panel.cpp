@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/gui/action_binding.h"
 #include "app/gui/artwork.h"
@@ -35,12 +37,23 @@ RunPanel::RunPanel(MainActions& actions, QWidget* parent) : QWidget(parent) {
   btnPause = MakeActionButton(actions.pause, "btnPause", this);
   btnResume = MakeActionButton(actions.resume, "btnResume", this);
 
+  lblBatchProgress = new QLabel(this);
+  lblBatchProgress->setObjectName(QStringLiteral("lblBatchProgress"));
+  lblBatchProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Room for "9999 of 9999 files" over "99 %, 10:00:00 left", so the figures
+  // never push the profile boxes around as they change.
+  const QFontMetrics metrics = lblBatchProgress->fontMetrics();
+  lblBatchProgress->setFixedWidth(std::max(metrics.horizontalAdvance(QStringLiteral("9999 of 9999 files")),
+                                           metrics.horizontalAdvance(QStringLiteral("99 %, 10:00:00 left"))) +
+                                  4);
+
   auto* small = new QVBoxLayout;
   small->addWidget(btnStop);
   small->addWidget(btnPause);
   small->addWidget(btnResume);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
+  layout->addWidget(lblBatchProgress);
   layout->addWidget(btnStart);
   layout->addLayout(small);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The run buttons: Start (a picture with normal, pointer-over and pressed
-// states), Stop with its drop-down (Stop All, Stop Selected), Pause, Resume.
+// states), Stop with its drop-down (Stop All, Stop Selected), Pause, Resume,
+// and beside Start the whole run's progress.
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -23,6 +25,7 @@ class RunPanel : public QWidget {
   QToolButton* btnStop;
   QPushButton* btnPause;
   QPushButton* btnResume;
+  QLabel* lblBatchProgress;  // empty while no run goes on
 
  signals:
   // The pointer entered the Stop button (stop-selected is re-evaluated then).

@@ -122,6 +122,7 @@ GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent) {
     formatsLayout->addWidget(button);
   }
   chbCheckNewVer = MakeCheckBox("chbCheckNewVer", this);
+  chbKeepList = MakeCheckBox("chbKeepList", this);
 
   auto* afterDone = new QHBoxLayout;
   afterDone->addWidget(lblAfterDone);
@@ -134,6 +135,7 @@ GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(gbOutput);
   layout->addWidget(rgImageFormats);
   layout->addWidget(chbCheckNewVer);
+  layout->addWidget(chbKeepList);
   layout->addStretch();
   UpdateLanguage();
 }
@@ -146,6 +148,7 @@ void GeneralPage::Load(const TProgramSettings& settings) {
   edSnapshot->SetFolder(ToQString(settings.ImgOPP));
   if (QAbstractButton* button = imageFormats->button(settings.ImageFormats)) button->setChecked(true);
   chbCheckNewVer->setChecked(settings.AutoCheckNewVer);
+  chbKeepList->setChecked(settings.KeepList);
 }
 
 void GeneralPage::Store(TProgramSettings& settings) const {
@@ -154,6 +157,7 @@ void GeneralPage::Store(TProgramSettings& settings) const {
   settings.AfterDone = cmbAfterConversionDone->currentIndex();
   if (imageFormats->checkedId() >= 0) settings.ImageFormats = imageFormats->checkedId();
   settings.AutoCheckNewVer = chbCheckNewVer->isChecked();
+  settings.KeepList = chbKeepList->isChecked();
 }
 
 void GeneralPage::UpdateLanguage() {
@@ -175,6 +179,7 @@ void GeneralPage::UpdateLanguage() {
   edSnapshot->SetDialogTitle(ToQString(main.SelectSnapShotDialogTitle));
   rgImageFormats->setTitle(ToQString(texts.SnapshotFormats));
   chbCheckNewVer->setText(ToQString(texts.CheckNewVer));
+  chbKeepList->setText(ToQString(texts.KeepList));
 }
 
 }  // namespace vexmora

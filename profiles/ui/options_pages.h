@@ -37,7 +37,7 @@ class CpuPage : public QWidget {
 };
 
 // "General": run-mode window, live preview, after-done action, folders,
-// snapshot format and the update check.
+// snapshot format, the update check and keeping the list between starts.
 class GeneralPage : public QWidget {
   Q_OBJECT
 
@@ -60,6 +60,7 @@ class GeneralPage : public QWidget {
   QGroupBox* rgImageFormats;
   QButtonGroup* imageFormats;  // ids 0 BMP .. 5
   QCheckBox* chbCheckNewVer;
+  QCheckBox* chbKeepList;
 };
 
 }  // namespace vexmora

@@ -84,6 +84,7 @@ TEST_F(OptionsWindowTest, EveryChoiceIsStoredByOkAndTakenByTheMainWindow) {
     options.general->cmbAfterConversionDone->setCurrentIndex(acStandBy);
     options.general->imageFormats->button(3)->click();
     options.general->chbCheckNewVer->setChecked(false);
+    options.general->chbKeepList->setChecked(true);
     ChooseFolder(*options.general->edOutPath, Folder.File("elsewhere"));
     ChooseFolder(*options.general->edSnapshot, Folder.File("shots"));
     options.btnOK->click();
@@ -99,6 +100,7 @@ TEST_F(OptionsWindowTest, EveryChoiceIsStoredByOkAndTakenByTheMainWindow) {
   expected.AfterDone = acStandBy;
   expected.ImageFormats = 3;
   expected.AutoCheckNewVer = false;
+  expected.KeepList = true;
   expected.VideoOPP = Folder.File("elsewhere");
   expected.ImgOPP = Folder.File("shots");
   EXPECT_EQ(Files->Settings(), expected);
@@ -123,6 +125,7 @@ TEST_F(OptionsWindowTest, EveryChoiceIsStoredByOkAndTakenByTheMainWindow) {
     EXPECT_EQ(options.general->cmbAfterConversionDone->currentIndex(), acStandBy);
     EXPECT_EQ(options.general->imageFormats->checkedId(), 3);
     EXPECT_FALSE(options.general->chbCheckNewVer->isChecked());
+    EXPECT_TRUE(options.general->chbKeepList->isChecked());
     EXPECT_EQ(options.general->edSnapshot->Folder().toStdString(), Folder.File("shots"));
     options.btnCancel->click();
   });

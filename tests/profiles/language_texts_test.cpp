@@ -31,13 +31,13 @@ TEST(LanguageTexts, WithoutAFileEveryTextIsItsDefault) {
         EXPECT_EQ(text, defaultText) << section << "/" << key;
         ++count;
       });
-  EXPECT_EQ(count, 247);
+  EXPECT_EQ(count, 251);
   EXPECT_EQ(KeysPerSection(), (std::map<std::string, int>{{"AddFile", 4},
-                                                          {"Dialog", 34},
+                                                          {"Dialog", 37},
                                                           {"Finished", 10},
                                                           {"Hint", 21},
                                                           {"Main", 59},
-                                                          {"Options", 26},
+                                                          {"Options", 27},
                                                           {"OutputSettings", 60},
                                                           {"RunningMode", 4},
                                                           {"Saveas", 11},

@@ -68,7 +68,7 @@ TEST(ProgramOptions, AChosenFolderMustExistAndLieOnNoOpticalDisc) {
   }
 }
 
-TEST(ProgramOptions, OkWritesItsSevenKeysInOrderAndTheyReadBack) {
+TEST(ProgramOptions, OkWritesItsEightKeysInOrderAndTheyReadBack) {
   TTempDir dir;
   const std::string file = dir.File("Options.kjs");
   ASSERT_TRUE(EnsureSettingsFile(file));
@@ -83,10 +83,11 @@ TEST(ProgramOptions, OkWritesItsSevenKeysInOrderAndTheyReadBack) {
   chosen.ImageFormats = 4;
   chosen.ShowRTPreview = false;
   chosen.AutoCheckNewVer = false;
+  chosen.KeepList = true;
   WriteOptionsKeys(file, chosen);
   EXPECT_EQ(TIniFile(file).ReadSection(SettingsSection),
             (std::vector<std::string>{"ThreadCount", "ThreadPriority", "ShowRunMode", "AfterDone", "ImageFormats",
-                                      "ShowRTPreview", "AutoCheckNewVer"}));
+                                      "ShowRTPreview", "AutoCheckNewVer", "KeepList"}));
   EXPECT_EQ(ReadProgramSettings(file, environment), chosen);
 }
 

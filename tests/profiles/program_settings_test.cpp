@@ -43,7 +43,7 @@ TEST_F(ProgramSettings, ValuesAreReadWithTheirRulesAndRanges) {
   WriteTextFile(Path,
                 "[Options]\nThreadCount=21\nThreadPriority=0\nShowRTPreview=2\nAfterDone=6\n"
                 "ImageFormats=3\nAutoCheckNewVer=yes\nVideoOPP=/out\nImgOPP=\nprofile1=4\n"
-                "profile2=-1\nRunMode=2\nShowRunMode=0\n");
+                "profile2=-1\nRunMode=2\nShowRunMode=0\nKeepList=-3\n");
   const TProgramSettings settings = ReadProgramSettings(Path, Environment);
   EXPECT_EQ(settings.ThreadCount, 6);  // outside 1-20
   EXPECT_EQ(settings.ThreadPriority, 0);
@@ -57,6 +57,7 @@ TEST_F(ProgramSettings, ValuesAreReadWithTheirRulesAndRanges) {
   EXPECT_EQ(settings.profile2, -1);
   EXPECT_EQ(settings.RunMode, 2);
   EXPECT_FALSE(settings.ShowRunMode);
+  EXPECT_TRUE(settings.KeepList);  // off unless the file says otherwise
 }
 
 TEST_F(ProgramSettings, ThreadCountDefaultStaysWithinTheList) {
