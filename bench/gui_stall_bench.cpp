@@ -17,7 +17,7 @@
 #include "app/core/program_files.h"
 #include "app/gui/file_adding.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/power_actions.h"
 #include "app/gui/qt_event_loop.h"
 #include "app/gui/vexmora_application.h"

@@ -7,6 +7,10 @@ namespace vexmora {
 
 void BindButtonToAction(QAbstractButton* button, QAction* action, bool showCaption) {
   QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+  FollowAction(button, action, showCaption);
+}
+
+void FollowAction(QAbstractButton* button, QAction* action, bool showCaption) {
   auto follow = [button, action, showCaption] {
     const QString caption = action->text().remove(QLatin1Char('&'));
     button->setEnabled(action->isEnabled());

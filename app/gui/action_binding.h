@@ -14,6 +14,8 @@ namespace vexmora {
 // accelerator (the menu item keeps that); picture buttons only take it as
 // their accessible name.
 void BindButtonToAction(QAbstractButton* button, QAction* action, bool showCaption);
+// Only the enabled state, caption and hint: a button that opens a menu of commands.
+void FollowAction(QAbstractButton* button, QAction* action, bool showCaption);
 
 QPushButton* MakeActionButton(QAction* action, const char* objectName, QWidget* parent);
 

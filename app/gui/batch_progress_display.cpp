@@ -6,8 +6,8 @@
 #include "app/core/app_core.h"
 #include "app/gui/core_events.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QStorageInfo>
 
-#include "app/gui/message_box.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 #include "profiles/program_options.h"
 

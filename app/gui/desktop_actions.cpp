@@ -5,10 +5,10 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/power_actions.h"
 #include "app/gui/power_countdown.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

@@ -13,11 +13,11 @@
 #include "app/gui/profile_panel.h"
 #include "app/gui/run_mode_dialog.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/message_box.h"
-#include "profiles/ui/option_editor.h"
-#include "profiles/ui/options_window.h"
-#include "profiles/ui/profile_editor.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/dialogs/option_editor.h"
+#include "app/gui/editors/dialogs/options_window.h"
+#include "app/gui/editors/dialogs/profile_editor.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

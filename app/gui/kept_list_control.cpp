@@ -7,8 +7,8 @@
 #include "app/core/program_files.h"
 #include "app/gui/core_events.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

@@ -10,15 +10,16 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 #include "app/core/app_core.h"
 #include "app/gui/conversion_list_model.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/profile_panel.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/rename_editor.h"
 #include "app/gui/run_panel.h"
 #include "app/gui/title_panel.h"
@@ -37,8 +38,11 @@ ListCommands::ListCommands(MainWindow& window)
           &ListCommands::OnSelectionChanged);
   connect(list.lvFiles, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
   connect(list.imgLogo, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
-  connect(profile.cbxProfile1, &QComboBox::currentIndexChanged, this, &ListCommands::OnGroupChosen);
-  connect(profile.cbxProfile2, &QComboBox::currentIndexChanged, this, &ListCommands::OnProfileChosen);
+  connect(profile.cbxProfile1, &QComboBox::currentIndexChanged, this, &ListCommands::OnGroupShown);
+  connect(profile.cbxProfile2, &QComboBox::currentIndexChanged, this, &ListCommands::OnProfileShown);
+  // Only the user's own choice in the boxes changes the selected rows.
+  connect(profile.cbxProfile1, &QComboBox::activated, this, &ListCommands::OnProfileChosen);
+  connect(profile.cbxProfile2, &QComboBox::activated, this, &ListCommands::OnProfileChosen);
   connect(actions.remove, &QAction::triggered, this, &ListCommands::Remove);
   connect(actions.clear, &QAction::triggered, this, &ListCommands::Clear);
   connect(actions.edit, &QAction::triggered, this, &ListCommands::Edit);
@@ -173,26 +177,29 @@ void ListCommands::ShowProfileOf(int row) {
   core.SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
 }
 
-void ListCommands::OnGroupChosen(int index) {
+void ListCommands::OnGroupShown(int index) {
   TProfileLists& lists = m_main.ProfileLists();
   if (!lists.SelectGroup(index)) return;
   m_main.Profile().ShowProfiles(lists);
-  // A new group selects its first profile, as a choice of the user would.
-  OnProfileChosen(lists.ProfileIndex());
+  // A new group selects its first profile.
+  OnProfileShown(lists.ProfileIndex());
 }
 
-void ListCommands::OnProfileChosen(int index) {
+void ListCommands::OnProfileShown(int index) {
   TProfileLists& lists = m_main.ProfileLists();
   if (!lists.SelectProfile(index)) return;
-  TAppCore& core = m_main.Core();
-  core.SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
-  // Only the user's own choice in the boxes changes the selected rows.
-  const ProfilePanel& panel = m_main.Profile();
-  const bool chosenByUser = panel.cbxProfile1->hasFocus() || panel.cbxProfile2->hasFocus();
+  m_main.Core().SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
+  m_profileShownSinceChoice = true;
+}
+
+// Choosing the profile the box already showed leaves the rows' own settings alone.
+void ListCommands::OnProfileChosen() {
+  if (!std::exchange(m_profileShownSinceChoice, false)) return;
   const std::vector<int> rows = SelectedRows();
-  if (!chosenByUser || rows.empty() || !m_main.Actions().start->isEnabled()) return;
+  if (rows.empty() || !m_main.Actions().start->isEnabled()) return;
   HideRenameEditor();
-  core.ChangeProfile(rows, lists.GroupIndex(), lists.ProfileIndex());
+  const TProfileLists& lists = m_main.ProfileLists();
+  m_main.Core().ChangeProfile(rows, lists.GroupIndex(), lists.ProfileIndex());
   m_main.UpdateCommands();
 }
 

@@ -41,8 +41,9 @@ class ListCommands : public QObject {
 
  private:
   void OnSelectionChanged();
-  void OnGroupChosen(int index);
-  void OnProfileChosen(int index);
+  void OnGroupShown(int index);
+  void OnProfileShown(int index);
+  void OnProfileChosen();
   void Remove();
   void Clear();
   void Edit();
@@ -55,6 +56,8 @@ class ListCommands : public QObject {
 
   MainWindow& m_main;
   RenameEditor* m_renamer;
+  // The boxes show another profile than at the last choice of the user.
+  bool m_profileShownSinceChoice = false;
 };
 
 }  // namespace vexmora

@@ -19,7 +19,7 @@
 #include "app/gui/conversion_list_model.h"
 #include "app/gui/list_item_delegate.h"
 #include "app/gui/main_actions.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

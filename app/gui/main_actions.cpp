@@ -6,7 +6,7 @@
 
 #include "app/gui/artwork.h"
 #include "app/gui/command_enabling.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

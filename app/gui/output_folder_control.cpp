@@ -12,9 +12,9 @@
 #include "app/gui/editor_commands.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/profile_panel.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

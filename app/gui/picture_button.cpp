@@ -11,7 +11,7 @@ namespace vexmora {
 
 PictureButton::PictureButton(const QString& normal, QSize size, QWidget* parent, const QString& hover,
                              const QString& pressed)
-    : QAbstractButton(parent),
+    : QToolButton(parent),
       m_normal(normal),
       m_hover(hover.isEmpty() ? normal : hover),
       m_pressed(pressed.isEmpty() ? normal : pressed),
@@ -23,6 +23,12 @@ PictureButton::PictureButton(const QString& normal, QSize size, QWidget* parent,
 }
 
 void PictureButton::BindAction(QAction* action) { BindButtonToAction(this, action, false); }
+
+void PictureButton::BindMenu(QMenu* menu, QAction* action) {
+  FollowAction(this, action, false);
+  setMenu(menu);
+  setPopupMode(QToolButton::InstantPopup);
+}
 
 void PictureButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);

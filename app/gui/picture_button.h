@@ -3,15 +3,17 @@
 // A button drawn as a picture, with separate pictures for normal, pointer
 // over and pressed (the Start button), or one picture that dims when
 // disabled (the Add, Edit and Options buttons). Keyboard focus shows a frame.
+// A button given a menu opens it when pressed.
 
-#include <QAbstractButton>
 #include <QString>
+#include <QToolButton>
 
 class QAction;
+class QMenu;
 
 namespace vexmora {
 
-class PictureButton : public QAbstractButton {
+class PictureButton : public QToolButton {
   Q_OBJECT
 
  public:
@@ -21,6 +23,8 @@ class PictureButton : public QAbstractButton {
 
   // Clicks trigger the action; the button follows its enabled state and hint.
   void BindAction(QAction* action);
+  // The button opens `menu` instead, and follows the enabled state and hint of `action`.
+  void BindMenu(QMenu* menu, QAction* action);
 
   QSize sizeHint() const override { return m_size; }
 

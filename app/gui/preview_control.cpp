@@ -12,7 +12,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/preview_display.h"
 #include "app/gui/preview_panel.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "app/gui/bitmap_image.h"
-#include "profiles/ui/option_controls.h"
+#include "app/gui/editors/controls/option_controls.h"
 
 namespace vexmora {
 

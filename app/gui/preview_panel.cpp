@@ -12,10 +12,10 @@
 
 #include "app/gui/artwork.h"
 #include "app/gui/preview_display.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/realtime_preview.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/option_controls.h"
+#include "app/gui/editors/controls/option_controls.h"
 
 namespace vexmora {
 

@@ -10,10 +10,10 @@
 #include <QToolButton>
 
 #include "app/gui/artwork.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 #include "profiles/profile_lists.h"
-#include "profiles/ui/profile_boxes.h"
+#include "app/gui/editors/controls/profile_boxes.h"
 
 namespace vexmora {
 

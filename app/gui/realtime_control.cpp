@@ -11,7 +11,7 @@
 #include "app/gui/core_events.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_panel.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/realtime_preview.h"
 
 namespace vexmora {

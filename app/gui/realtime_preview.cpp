@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "app/gui/bitmap_image.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/option_controls.h"
+#include "app/gui/editors/controls/option_controls.h"
 
 namespace vexmora {
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/artwork.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

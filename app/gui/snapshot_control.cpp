@@ -11,11 +11,11 @@
 #include "app/gui/desktop_actions.h"
 #include "app/gui/gif_writer.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/preview_control.h"
 #include "app/gui/preview_panel.h"
 #include "app/gui/preview_rules.h"
-#include "app/gui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "profiles/language_texts.h"
 
 namespace vexmora {

@@ -33,11 +33,7 @@ TitlePanel::TitlePanel(MainActions& actions, QWidget* parent) : QWidget(parent) 
   btnOptions->move(OptionsLeft, ButtonTop);
 
   // The Add button opens its drop-down below itself.
-  btnAdd->BindAction(actions.addFiles);
-  disconnect(btnAdd, &QAbstractButton::clicked, actions.addFiles, &QAction::trigger);
-  connect(btnAdd, &QAbstractButton::clicked, this, [this, &actions] {
-    actions.AddMenu()->popup(btnAdd->mapToGlobal(QPoint(0, btnAdd->height())));
-  });
+  btnAdd->BindMenu(actions.AddMenu(), actions.addFiles);
   btnEdit->BindAction(actions.edit);
   btnOptions->BindAction(actions.options);
 }

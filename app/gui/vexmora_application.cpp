@@ -2,7 +2,7 @@
 
 
 #include "app/gui/exception_text.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "engine/ffmpeg_exception.h"
 
 namespace vexmora {

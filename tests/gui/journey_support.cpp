@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "probe/av_probe.h"
 
 namespace vexmora::test {

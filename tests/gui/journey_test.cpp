@@ -54,10 +54,7 @@ TEST_F(JourneyTest, FilesComeInByTheFileDialogAndByFoldersWithAndWithoutSubfolde
   // The Add button opens its menu below itself.
   ExpectFileDialog(QText(nested), QStringLiteral("Select folder(include subdirectories)"));
   ExpectRefusals(QStringLiteral("refused-folder-and-subfolders"));
-  Click(Find("btnAdd"));
-  auto* addMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  ASSERT_NE(addMenu, nullptr);
-  ASSERT_TRUE(ChooseItem(addMenu, QStringLiteral("Add folder ( Include subdirectories )...")));
+  ASSERT_TRUE(ChooseFromButtonMenu(Find("btnAdd"), QStringLiteral("Add folder ( Include subdirectories )...")));
   ASSERT_TRUE(WaitForAnswers());
   // A folder's files come before those of its subfolders; a file listed twice gets its own output name.
   EXPECT_EQ(Lines(ColumnTexts(Column::InputFile)), "first.flv | second.flv | third.flv | third.flv | fourth.flv");

@@ -26,8 +26,8 @@
 #include "app/gui/title_panel.h"
 #include "platform/text_file.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/options_pages.h"
-#include "profiles/ui/options_window.h"
+#include "app/gui/editors/pages/options_window_pages.h"
+#include "app/gui/editors/dialogs/options_window.h"
 #include "tests/gui/window_test_support.h"
 
 namespace vexmora::test {

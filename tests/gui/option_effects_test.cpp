@@ -24,8 +24,8 @@
 
 #include "app/gui/list_commands.h"
 #include "app/gui/main_actions.h"
-#include "profiles/ui/option_editor.h"
-#include "profiles/ui/option_pages.h"
+#include "app/gui/editors/dialogs/option_editor.h"
+#include "app/gui/editors/pages/option_editor_pages.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/gui/journey_support.h"
 #include "tests/gui/window_test_support.h"

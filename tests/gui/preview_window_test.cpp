@@ -16,9 +16,9 @@
 #include "app/gui/preview_panel.h"
 #include "app/gui/snapshot_control.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/folder_field.h"
-#include "profiles/ui/options_pages.h"
-#include "profiles/ui/options_window.h"
+#include "app/gui/editors/controls/folder_field.h"
+#include "app/gui/editors/pages/options_window_pages.h"
+#include "app/gui/editors/dialogs/options_window.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/gui/window_test_support.h"
 

@@ -16,8 +16,8 @@
 #include "profiles/language_texts.h"
 #include "profiles/profile_choices.h"
 #include "profiles/profile_options.h"
-#include "profiles/ui/naming_dialog.h"
-#include "profiles/ui/profile_editor.h"
+#include "app/gui/editors/dialogs/naming_dialog.h"
+#include "app/gui/editors/dialogs/profile_editor.h"
 #include "profiles/user_profiles.h"
 #include "tests/gui/window_test_support.h"
 

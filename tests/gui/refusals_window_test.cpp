@@ -20,8 +20,8 @@
 #include "app/gui/list_panel.h"
 #include "app/gui/run_mode_dialog.h"
 #include "probe/av_probe.h"
-#include "profiles/ui/option_editor.h"
-#include "profiles/ui/option_pages.h"
+#include "app/gui/editors/dialogs/option_editor.h"
+#include "app/gui/editors/pages/option_editor_pages.h"
 #include "tests/gui/window_test_support.h"
 
 namespace vexmora::test {

@@ -1,5 +1,5 @@
 // Breaking a caption into lines, measured by the number of characters.
-#include "profiles/ui/text_fitting.h"
+#include "app/gui/editors/controls/text_fitting.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "app/core/app_core.h"
 #include "app/gui/main_window.h"
-#include "app/gui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/power_actions.h"
 #include "app/gui/qt_event_loop.h"
 #include "app/core/program_files.h"

@@ -13,7 +13,7 @@
 
 #include "profiles/out_file_set.h"
 #include "profiles/profile_lists.h"
-#include "profiles/ui/profile_boxes.h"
+#include "app/gui/editors/controls/profile_boxes.h"
 
 class QComboBox;
 class QLabel;

@@ -16,7 +16,7 @@
 #include "profiles/profile_choices.h"
 #include "profiles/profile_lists.h"
 #include "profiles/profile_store.h"
-#include "profiles/ui/profile_boxes.h"
+#include "app/gui/editors/controls/profile_boxes.h"
 
 class QAction;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "profiles/ui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 
 #include <QMessageBox>
 

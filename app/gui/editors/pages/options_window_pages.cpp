@@ -1,4 +1,4 @@
-#include "profiles/ui/options_pages.h"
+#include "app/gui/editors/pages/options_window_pages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 
 #include "profiles/language_texts.h"
 #include "profiles/program_options.h"
-#include "profiles/ui/folder_field.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/folder_field.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

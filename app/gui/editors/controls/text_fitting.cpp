@@ -1,4 +1,4 @@
-#include "profiles/ui/text_fitting.h"
+#include "app/gui/editors/controls/text_fitting.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

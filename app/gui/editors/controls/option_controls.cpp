@@ -1,4 +1,4 @@
-#include "profiles/ui/option_controls.h"
+#include "app/gui/editors/controls/option_controls.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>

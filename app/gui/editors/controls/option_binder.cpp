@@ -1,4 +1,4 @@
-#include "profiles/ui/option_binder.h"
+#include "app/gui/editors/controls/option_binder.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -6,8 +6,8 @@
 
 #include "profiles/language_texts.h"
 #include "profiles/option_bindings.h"
-#include "profiles/ui/option_controls.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/option_controls.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/folder_field.h"
+#include "app/gui/editors/controls/folder_field.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "profiles/program_options.h"
-#include "profiles/ui/message_box.h"
+#include "app/gui/editors/controls/message_box.h"
 
 namespace vexmora {
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/option_editor.h"
+#include "app/gui/editors/dialogs/option_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,12 +15,13 @@
 
 #include "probe/av_probe.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/folder_field.h"
-#include "profiles/ui/message_box.h"
-#include "profiles/ui/option_binder.h"
-#include "profiles/ui/option_pages.h"
-#include "profiles/ui/qt_text.h"
-#include "profiles/ui/trim_page.h"
+#include "app/gui/editors/controls/folder_field.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/option_binder.h"
+#include "app/gui/editors/pages/option_editor_pages.h"
+#include "app/gui/editors/controls/qt_text.h"
+#include "app/gui/editors/pages/trim_page.h"
+#include "app/gui/editors/controls/widget_naming.h"
 
 namespace vexmora {
 
@@ -30,12 +31,6 @@ constexpr int WizardMode = 2;
 constexpr int StandardHeight = 530;
 constexpr int WizardPageOneHeight = 210;
 constexpr int WizardPageTwoHeight = 440;
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/option_pages.h"
+#include "app/gui/editors/pages/option_editor_pages.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -14,20 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "profiles/ui/option_controls.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/option_controls.h"
+#include "app/gui/editors/controls/qt_text.h"
+#include "app/gui/editors/controls/widget_naming.h"
 
 namespace vexmora {
 
 namespace {
 
 using Texts = TOutputSettingsTexts;
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QCheckBox* CheckBox(const char* name, QWidget* parent) { return Named(new QCheckBox(parent), name); }
 

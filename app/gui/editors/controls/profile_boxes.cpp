@@ -1,10 +1,10 @@
-#include "profiles/ui/profile_boxes.h"
+#include "app/gui/editors/controls/profile_boxes.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 
 #include "profiles/profile_lists.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 

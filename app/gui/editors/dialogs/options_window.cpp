@@ -1,4 +1,4 @@
-#include "profiles/ui/options_window.h"
+#include "app/gui/editors/dialogs/options_window.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -8,11 +8,11 @@
 
 #include "profiles/language_texts.h"
 #include "profiles/program_options.h"
-#include "profiles/ui/folder_field.h"
-#include "profiles/ui/message_box.h"
-#include "profiles/ui/options_pages.h"
-#include "profiles/ui/qt_text.h"
-#include "profiles/ui/text_fitting.h"
+#include "app/gui/editors/controls/folder_field.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/pages/options_window_pages.h"
+#include "app/gui/editors/controls/qt_text.h"
+#include "app/gui/editors/controls/text_fitting.h"
 
 namespace vexmora {
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/trim_page.h"
+#include "app/gui/editors/pages/trim_page.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,8 +15,9 @@
 
 #include "probe/av_probe.h"
 #include "profiles/language_texts.h"
-#include "profiles/ui/option_controls.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/option_controls.h"
+#include "app/gui/editors/controls/qt_text.h"
+#include "app/gui/editors/controls/widget_naming.h"
 
 namespace vexmora {
 
@@ -24,12 +25,6 @@ namespace {
 
 // Enough frames to reach any target after a seek to the key frame before it.
 constexpr int MaxFramesAfterSeek = 3000;
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
   auto* button = Named(new QToolButton(parent), name);

@@ -1,4 +1,4 @@
-#include "profiles/ui/naming_dialog.h"
+#include "app/gui/editors/dialogs/naming_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 
 #include "profiles/language_texts.h"
 #include "profiles/profile_options.h"
-#include "profiles/ui/message_box.h"
-#include "profiles/ui/qt_text.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/qt_text.h"
 
 namespace vexmora {
 
