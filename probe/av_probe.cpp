@@ -350,4 +350,17 @@ bool TAVProbe::CopyToBitmap(TBitmap& ABitmap) {
   return false;
 }
 
+// A seek lands on a key frame; the frames after it are decoded up to the
+// target, at most as many as a long key-frame interval holds.
+bool TAVProbe::DecodeFrameAt(int64_t target, TSeekStart start) {
+  constexpr int MaxFramesAfterSeek = 3000;
+  const bool sought = start == TSeekStart::KeyFrameBefore ? Seek(target, {sfBackward}) || Seek(target, {})
+                                                          : Seek(target, {}) || Seek(target, {sfBackward});
+  if (!sought && !Seek(target, {sfAny})) return false;
+  bool found = Decode(-1);
+  for (int frame = 0; found && target > 0 && FPicture.PTS < target && frame < MaxFramesAfterSeek; ++frame)
+    found = Decode(-1);
+  return found;
+}
+
 }  // namespace vexmora

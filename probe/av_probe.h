@@ -34,6 +34,12 @@ class TAVProbe : public TCustomAVProbe {
   bool DecodeNextKeyFrame(int AStreamIndex = -1);
   bool DecodePreviousKeyFrame(int AStreamIndex = -1);
   bool DecodePreviousFrame(int AStreamIndex = -1);
+  // Where decoding starts before the first frame at or after `target` (µs):
+  // the plain seek first (a slider's position), or the key frame before it
+  // (a mark between key frames shows the marked frame, not the next key frame).
+  enum class TSeekStart { PlainSeekFirst, KeyFrameBefore };
+  // Decodes the first picture at or after `target`; false when none could be had.
+  bool DecodeFrameAt(int64_t target, TSeekStart start);
   // Copies the frame held into `ABitmap`; false and `ABitmap` unchanged when
   // none is held.
   bool CopyToBitmap(TBitmap& ABitmap);

@@ -138,6 +138,29 @@ TEST_F(AVProbeTest, KeyFrameJumps) {
   EXPECT_TRUE(FProbe.FrameInfo().IsKeyFrame);
 }
 
+// A mark between key frames shows the marked frame, from far behind and from
+// ahead of where the reader stands; the slider's plain seek shows the key
+// frame at or after its place.
+TEST_F(AVProbeTest, DecodeFrameAtShowsTheMarkedFrameOrTheSlidersKeyFrame) {
+  LoadTwelveSeconds();
+  using enum TAVProbe::TSeekStart;
+  const struct {
+    int64_t Target;
+    TAVProbe::TSeekStart Start;
+    int64_t Shown;
+  } cases[] = {{3 * Second + 2 * Frame, KeyFrameBefore, 3 * Second + 2 * Frame},
+               {8 * Second + 24 * Frame, KeyFrameBefore, 8 * Second + 24 * Frame},
+               {Second + 17 * Frame, KeyFrameBefore, Second + 17 * Frame},
+               {6 * Second, KeyFrameBefore, 6 * Second},
+               {5 * Second + 11 * Frame, PlainSeekFirst, 6 * Second},
+               {0, PlainSeekFirst, 0}};
+  for (const auto& [target, start, shown] : cases) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(FProbe.DecodeFrameAt(target, start));
+    EXPECT_EQ(PTS(), shown);
+  }
+}
+
 TEST_F(AVProbeTest, KeyFrameJumpsInH264WithBFramesLandOnTheNextKeyFrame) {
   // Presentation times run two frames ahead of decode times; the index and
   // the frame times are decode times. Key frames at 0 s, 2 s and 4 s.

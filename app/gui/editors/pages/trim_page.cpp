@@ -23,9 +23,6 @@ namespace vexmora {
 
 namespace {
 
-// Enough frames to reach any target after a seek to the key frame before it.
-constexpr int MaxFramesAfterSeek = 3000;
-
 QToolButton* StepButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
   auto* button = Named(new QToolButton(parent), name);
   button->setIcon(parent->style()->standardIcon(icon));
@@ -230,22 +227,15 @@ void TrimPage::OnSliderMoved(int position) {
       if (m_probe->DecodePreviousFrame(-1)) ShowDecodedFrame();
       break;
     default:
-      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration), TSeekStart::AsSliderSeeks);
+      SeekAndShow(TimeAtPosition(position, trcPreview->maximum(), m_duration), TAVProbe::TSeekStart::PlainSeekFirst);
       break;
   }
   m_lastPosition = trcPreview->value();
   m_changing = false;
 }
 
-void TrimPage::SeekAndShow(int64_t target, TSeekStart start) {
-  const bool sought = start == TSeekStart::KeyFrameBefore
-                          ? m_probe->Seek(target, {sfBackward}) || m_probe->Seek(target, {})
-                          : m_probe->Seek(target, {}) || m_probe->Seek(target, {sfBackward});
-  if (!sought && !m_probe->Seek(target, {sfAny})) return;
-  bool found = m_probe->Decode(-1);
-  for (int frame = 0; found && target > 0 && m_probe->FrameInfo().PTS < target && frame < MaxFramesAfterSeek; ++frame)
-    found = m_probe->Decode(-1);
-  if (found) ShowDecodedFrame();
+void TrimPage::SeekAndShow(int64_t target, TAVProbe::TSeekStart start) {
+  if (m_probe->DecodeFrameAt(target, start)) ShowDecodedFrame();
 }
 
 void TrimPage::NextFrame() {
@@ -267,11 +257,11 @@ void TrimPage::PreviousKeyFrame() {
 // A mark is a frame between key frames: decoding starts at the key frame
 // before it, so the marked frame is shown, not the next key frame.
 void TrimPage::GoToClipStart() {
-  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start(), TSeekStart::KeyFrameBefore);
+  if (CanStep() && m_marks.StartSet()) SeekAndShow(m_marks.Start(), TAVProbe::TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::GoToClipEnd() {
-  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End(), TSeekStart::KeyFrameBefore);
+  if (CanStep() && m_marks.EndSet()) SeekAndShow(m_marks.End(), TAVProbe::TSeekStart::KeyFrameBefore);
 }
 
 void TrimPage::SetStartTime() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
+#include "probe/av_probe.h"
 #include "profiles/clip_trim.h"
 
 class QCheckBox;
@@ -22,7 +23,6 @@ class QToolButton;
 namespace vexmora {
 
 class FrameView;
-class TAVProbe;
 
 class TrimPage : public QWidget {
   Q_OBJECT
@@ -76,10 +76,7 @@ class TrimPage : public QWidget {
   void OnSliderMoved(int position);
   // Shows the probe's frame and moves the slider to its time.
   void ShowDecodedFrame();
-  // Where decoding starts before the first frame at or after `target`: the
-  // slider tries the plain seek first, the clip marks the key frame before.
-  enum class TSeekStart { AsSliderSeeks, KeyFrameBefore };
-  void SeekAndShow(int64_t target, TSeekStart start);
+  void SeekAndShow(int64_t target, TAVProbe::TSeekStart start);
   void ShowTimeLabel();
   void ShowMarks();
   bool CanStep() const;
