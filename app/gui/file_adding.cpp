@@ -120,7 +120,7 @@ void FileAdding::AddOne(const QString& path) {
   m_window->ShowCurrentFile(path);
   m_main.Core().AddFilesToList(path.toStdString());
   m_window->Advance();
-  m_main.List().lvFiles->scrollToBottom();
+  m_main.List().ScrollToBottom();
 }
 
 void FileAdding::RunBatch(int fileCount, const std::function<void()>& work) {

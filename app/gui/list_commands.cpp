@@ -1,25 +1,17 @@
 #include "app/gui/list_commands.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QItemSelectionModel>
-#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QTableView>
-#include <algorithm>
 #include <utility>
 
 #include "app/core/app_core.h"
-#include "app/gui/conversion_list_model.h"
+#include "app/gui/editors/controls/message_box.h"
+#include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/list_panel.h"
 #include "app/gui/main_actions.h"
 #include "app/gui/main_window.h"
-#include "app/gui/editors/controls/message_box.h"
 #include "app/gui/profile_panel.h"
-#include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/rename_editor.h"
 #include "app/gui/run_panel.h"
 #include "app/gui/title_panel.h"
@@ -28,16 +20,12 @@
 namespace vexmora {
 
 ListCommands::ListCommands(MainWindow& window)
-    : QObject(&window),
-      m_main(window),
-      m_renamer(new RenameEditor(*window.List().lvFiles, ConversionListModel::OutputFile)) {
+    : QObject(&window), m_main(window), m_renamer(&window.List().Renamer()) {
   ListPanel& list = window.List();
   ProfilePanel& profile = window.Profile();
   MainActions& actions = window.Actions();
-  connect(list.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &ListCommands::OnSelectionChanged);
-  connect(list.lvFiles, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
-  connect(list.imgLogo, &QWidget::customContextMenuRequested, this, &ListCommands::ShowPopup);
+  connect(&list, &ListPanel::selectionChanged, this, &ListCommands::OnSelectionChanged);
+  connect(&list, &ListPanel::menuRequested, this, &ListCommands::ShowPopup);
   connect(profile.cbxProfile1, &QComboBox::currentIndexChanged, this, &ListCommands::OnGroupShown);
   connect(profile.cbxProfile2, &QComboBox::currentIndexChanged, this, &ListCommands::OnProfileShown);
   // Only the user's own choice in the boxes changes the selected rows.
@@ -49,41 +37,21 @@ ListCommands::ListCommands(MainWindow& window)
   connect(actions.rename, &QAction::triggered, this, &ListCommands::Rename);
   connect(actions.up, &QAction::triggered, this, [this] { Move(true); });
   connect(actions.down, &QAction::triggered, this, [this] { Move(false); });
-  connect(list.lvFiles, &QAbstractItemView::doubleClicked, this, &ListCommands::Rename);
+  connect(&list, &ListPanel::rowDoubleClicked, this, &ListCommands::Rename);
   connect(m_renamer, &RenameEditor::commitRequested, this, &ListCommands::CommitRename);
-  // The editor stays on its cell while the list scrolls or its columns change.
-  connect(list.lvFiles->horizontalHeader(), &QHeaderView::sectionResized, m_renamer, &RenameEditor::Place);
-  connect(list.lvFiles->verticalScrollBar(), &QScrollBar::valueChanged, m_renamer, &RenameEditor::Place);
-  connect(list.lvFiles->horizontalScrollBar(), &QScrollBar::valueChanged, m_renamer, &RenameEditor::Place);
   connect(&window.Title(), &TitlePanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
   connect(&window.Profile(), &ProfilePanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
   connect(&list, &ListPanel::backgroundPressed, this, &ListCommands::HideRenameEditor);
   connect(&window.Run(), &RunPanel::startButtonPressed, this, &ListCommands::HideRenameEditor);
-  connect(list.chkMergeAll, &QCheckBox::toggled, this, &ListCommands::OnMergeSwitched);
-  connect(list.cbxMergeAll, &QComboBox::currentIndexChanged, this, &ListCommands::OnMergeKindChosen);
+  connect(&list, &ListPanel::mergeSwitched, this, &ListCommands::OnMergeSwitched);
+  connect(&list, &ListPanel::mergeKindChosen, this, &ListCommands::OnMergeKindChosen);
 }
 
-std::vector<int> ListCommands::SelectedRows() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : m_main.List().lvFiles->selectionModel()->selectedRows()) rows.push_back(index.row());
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<int> ListCommands::SelectedRows() const { return m_main.List().SelectedRows(); }
 
-int ListCommands::CurrentRow() const {
-  const QItemSelectionModel* selection = m_main.List().lvFiles->selectionModel();
-  const QModelIndex current = selection->currentIndex();
-  if (current.isValid() && selection->isRowSelected(current.row())) return current.row();
-  const std::vector<int> rows = SelectedRows();
-  return rows.empty() ? -1 : rows.front();
-}
+int ListCommands::CurrentRow() const { return m_main.List().CurrentRow(); }
 
-void ListCommands::SelectRow(int row) {
-  QTableView* view = m_main.List().lvFiles;
-  const QModelIndex index = view->model()->index(row, 0);
-  view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  view->scrollTo(index);
-}
+void ListCommands::SelectRow(int row) { m_main.List().SelectRow(row); }
 
 void ListCommands::HideRenameEditor() {
   if (!m_renamer->IsOpen()) return;
@@ -115,7 +83,7 @@ void ListCommands::CommitRename(bool keepOpen) {
   const TRenameResult result = m_main.Core().RenameOutput(row, m_renamer->text().toStdString());
   if (result.Renamed() || result.Problem == TNameProblem::Empty) {
     m_renamer->Close();
-    m_main.List().lvFiles->setFocus();
+    m_main.List().FocusList();
     return;
   }
   if (!keepOpen) m_renamer->Close();
@@ -136,7 +104,7 @@ void ListCommands::Move(bool up) {
   TAppCore& core = m_main.Core();
   if (!(up ? core.MoveUp(row) : core.MoveDown(row))) return;
   SelectRow(up ? row - 1 : row + 1);
-  m_main.List().lvFiles->setFocus();
+  m_main.List().FocusList();
 }
 
 void ListCommands::OnSelectionChanged() {
@@ -214,10 +182,7 @@ void ListCommands::Remove() {
 void ListCommands::Clear() {
   if (!m_main.Actions().clear->isEnabled()) return;
   HideRenameEditor();
-  {
-    const QSignalBlocker blocker(m_main.List().chkMergeAll);
-    m_main.List().chkMergeAll->setChecked(false);
-  }
+  m_main.List().ShowMergeOn(false);
   m_main.Core().Clear();
   emit previewRequested(-1);
   m_main.UpdateCommands();
@@ -233,10 +198,7 @@ void ListCommands::Edit() {
 void ListCommands::OnMergeSwitched(bool on) {
   TAppCore& core = m_main.Core();
   core.SetMergeOn(on);
-  if (core.MergeOn() != on) {
-    const QSignalBlocker blocker(m_main.List().chkMergeAll);
-    m_main.List().chkMergeAll->setChecked(core.MergeOn());
-  }
+  m_main.List().ShowMergeOn(core.MergeOn());
   if (core.MergeOn()) SelectRow(core.RowCount() - 1);
   m_main.UpdateCommands();
 }
@@ -248,11 +210,9 @@ void ListCommands::OnMergeKindChosen(int kind) {
 
 void ListCommands::ShowPopup(const QPoint& position) {
   m_main.UpdateCommands();
-  auto* source = qobject_cast<QWidget*>(sender());
   QMenu* menu = m_main.Core().Converting() || m_main.Core().Merging() ? m_main.Actions().StopMenu()
                                                                        : m_main.Actions().ListMenu();
-  QWidget* anchor = source == m_main.List().lvFiles ? m_main.List().lvFiles->viewport() : source;
-  menu->popup(anchor->mapToGlobal(position));
+  menu->popup(position);
 }
 
 }  // namespace vexmora

@@ -4,6 +4,7 @@
 // Remove, Clear, Down, Up and Rename buttons, and the merge switch and kind.
 
 #include <QWidget>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,7 @@ namespace vexmora {
 
 class ConversionListModel;
 class MainActions;
+class RenameEditor;
 
 class ListPanel : public QWidget {
   Q_OBJECT
@@ -30,18 +32,33 @@ class ListPanel : public QWidget {
   void SetWizardMode(bool wizard);
   void UpdateLanguage();
 
-  QTableView* lvFiles;
-  QLabel* imgLogo;
+  // The selected rows in list order; the current row (-1: none).
+  std::vector<int> SelectedRows() const;
+  int CurrentRow() const;
+  // Selects only `row`, shown.
+  void SelectRow(int row);
+  void ScrollToBottom();
+  void FocusList();
+  // The merge switch as the core has it, without telling anyone.
+  void ShowMergeOn(bool on);
+  void EnableMerge(bool enabled);
+  // The output-name editor over the list.
+  RenameEditor& Renamer() { return *m_renamer; }
+
   QPushButton* btnRemove;
   QPushButton* btnClear;
   QPushButton* btnDown;
   QPushButton* btnUp;
   QPushButton* btnRename;
-  QCheckBox* chkMergeAll;
-  QComboBox* cbxMergeAll;
 
  signals:
   void backgroundPressed();
+  void selectionChanged();
+  void rowDoubleClicked();
+  // The list's menu, asked for over the list or the logo (global position).
+  void menuRequested(const QPoint& position);
+  void mergeSwitched(bool on);
+  void mergeKindChosen(int kind);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -50,6 +67,11 @@ class ListPanel : public QWidget {
  private:
   void ShowLogoPicture();
 
+  QTableView* m_files;     // "lvFiles"
+  QLabel* m_logo;          // "imgLogo"
+  QCheckBox* m_mergeSwitch;  // "chkMergeAll"
+  QComboBox* m_mergeKind;    // "cbxMergeAll"
+  RenameEditor* m_renamer;
   QStackedLayout* m_stack;
   bool m_wizard = false;
 };

@@ -153,8 +153,7 @@ void MainWindow::ConnectCommands() {
   connect(m_events, &CoreEvents::stateChanged, this, &MainWindow::UpdateCommands);
   // The steps after a run or merge keep the commands off until the last one is done.
   connect(m_events, &CoreEvents::runCycleOver, this, &MainWindow::UpdateCommands);
-  connect(m_list->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &MainWindow::UpdateCommands);
+  connect(m_list, &ListPanel::selectionChanged, this, &MainWindow::UpdateCommands);
   connect(m_actions->exit, &QAction::triggered, this, &QWidget::close);
   connect(m_actions->about, &QAction::triggered, this, [this] { SplashWindow::ShowAbout(this); });
 }
@@ -175,9 +174,9 @@ TCommandState MainWindow::CommandState() const {
   TCommandState state;
   state.Rows = m_core.RowCount();
   state.FileRows = m_core.FileRowCount();
-  for (const QModelIndex& row : m_list->lvFiles->selectionModel()->selectedRows()) {
+  for (const int row : m_list->SelectedRows()) {
     ++state.SelectedRows;
-    if (m_core.IsMergeRow(row.row())) state.MergeRowSelected = true;
+    if (m_core.IsMergeRow(row)) state.MergeRowSelected = true;
   }
   state.Converting = m_core.Converting();
   state.Merging = m_core.Merging();
@@ -193,13 +192,9 @@ void MainWindow::UpdateCommands() {
   if (m_list == nullptr) return;
   const TEnabledCommands enabled = EnabledCommands(CommandState());
   m_actions->Apply(enabled);
-  m_list->chkMergeAll->setEnabled(enabled.Merge);
-  if (m_list->chkMergeAll->isChecked() != m_core.MergeOn()) {
-    // The core switches merging off by itself when one file row is left.
-    const QSignalBlocker blocker(m_list->chkMergeAll);
-    m_list->chkMergeAll->setChecked(m_core.MergeOn());
-  }
-  m_list->cbxMergeAll->setEnabled(enabled.Merge);
+  m_list->EnableMerge(enabled.Merge);
+  // The core switches merging off by itself when one file row is left.
+  m_list->ShowMergeOn(m_core.MergeOn());
   m_profile->cbxProfile1->setEnabled(!m_core.Busy());
   m_profile->cbxProfile2->setEnabled(!m_core.Busy());
   m_profile->btnOutPath->setEnabled(!m_core.Busy());

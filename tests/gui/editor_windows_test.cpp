@@ -135,7 +135,7 @@ TEST_F(EditorWindowsTest, EveryTextOfTheEditorsComesFromTheLanguageFile) {
   LanguageTexts() = LoadLanguageTexts(file);
   OpenWindow();
   AddFiles({QString::fromStdString(MakeFlv("a.flv"))});
-  EXPECT_EQ(Window->List().chkMergeAll->text(), "Zu einer Datei");
+  EXPECT_EQ(Window->findChild<QCheckBox*>(QStringLiteral("chkMergeAll"))->text(), "Zu einer Datei");
   UseExistingFolders();
 
   QString cpuTab;
@@ -156,10 +156,10 @@ TEST_F(EditorWindowsTest, EveryTextOfTheEditorsComesFromTheLanguageFile) {
       hints << button->toolTip();
     QTest::keyClick(&editor, Qt::Key_Escape);
   });
-  QTest::mouseClick(Window->List().lvFiles->viewport(), Qt::LeftButton, {},
-                    Window->List().lvFiles->visualRect(Window->List().lvFiles->model()->index(0, 0)).center());
+  QTest::mouseClick(Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->viewport(), Qt::LeftButton, {},
+                    Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->visualRect(Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->model()->index(0, 0)).center());
   ActivateWindow();  // the window manager gives it back after a dialog; offscreen does not
-  QTest::keyClick(Window->List().lvFiles, Qt::Key_E, Qt::ControlModifier);
+  QTest::keyClick(Window->findChild<QTableView*>(QStringLiteral("lvFiles")), Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(hints, (QStringList{"Zum Anfang", "Voriges Schluesselbild", "Voriges Bild", "Naechstes Bild",
                                 "Naechstes Schluesselbild", "Zum Ende"}));
 

@@ -113,7 +113,7 @@ TEST_F(KeptListWindowTest, KeepTheListBetweenStartsBringsItBackWithoutAQuestion)
   StartProgram();
   AddFiles({QString::fromStdString(MakeFlv("a.flv")), QString::fromStdString(MakeFlv("b.flv"))});
   // The second file's output renamed: a click on its row, F2, the name, Enter.
-  QTableView* view = Window->List().lvFiles;
+  QTableView* view = Window->findChild<QTableView*>(QStringLiteral("lvFiles"));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
   QTest::keyClick(view, Qt::Key_F2);
   RenameEditor& editor = Window->Editing().Renamer();

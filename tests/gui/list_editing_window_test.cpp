@@ -122,8 +122,8 @@ TEST_F(ListEditingWindowTest, MovingARowKeepsItsRenamedOutputAndItsSelection) {
 TEST_F(ListEditingWindowTest, RemoveKeepsTheOtherRowsAndClearShowsTheLogo) {
   Window->Editing().SelectRow(1);
   ActivateWindow();
-  Window->List().lvFiles->setFocus();
-  QTest::keyClick(Window->List().lvFiles, Qt::Key_Delete);
+  Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->setFocus();
+  QTest::keyClick(Window->findChild<QTableView*>(QStringLiteral("lvFiles")), Qt::Key_Delete);
   EXPECT_EQ(Captions(), (QStringList{"a.flv", "c.flv"}));
   Window->Actions().clear->trigger();
   EXPECT_TRUE(Captions().isEmpty());

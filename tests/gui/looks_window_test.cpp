@@ -51,7 +51,7 @@ class LooksTest : public MainWindowTest {
  protected:
   ~LooksTest() override { LanguageTexts() = TLanguageTexts{}; }
 
-  QTableView& List() { return *Window->List().lvFiles; }
+  QTableView& List() { return *Window->findChild<QTableView*>(QStringLiteral("lvFiles")); }
   void OpenEditorOnRow(int row) {
     ActivateWindow();
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(row, 0)).center());
@@ -89,8 +89,8 @@ TEST_F(LooksTest, TheMergeControlsAreShownWholeAtTheSmallestWindowSize) {
   Window->resize(MainWindow::MinimumWidth, MainWindow::MinimumHeight);
   QApplication::processEvents();
   ASSERT_EQ(Window->width(), MainWindow::MinimumWidth);
-  QComboBox& kind = *Window->List().cbxMergeAll;
-  EXPECT_TRUE(ShownWhole(*Window->List().chkMergeAll, *Window));
+  QComboBox& kind = *Window->findChild<QComboBox*>(QStringLiteral("cbxMergeAll"));
+  EXPECT_TRUE(ShownWhole(*Window->findChild<QCheckBox*>(QStringLiteral("chkMergeAll")), *Window));
   EXPECT_TRUE(ShownWhole(kind, *Window));
   for (int item = 0; item < kind.count(); ++item)
     EXPECT_LE(kind.fontMetrics().horizontalAdvance(kind.itemText(item)), kind.width() - 24) << item;

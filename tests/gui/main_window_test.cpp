@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, ShowingTheWindowAgainAppliesAChangedLanguageFile) {
   EXPECT_EQ(Window->menuBar()->actions().front()->text(), "&Datei");
   EXPECT_EQ(Window->Profile().lblProfile->text(), "Profil:");
   EXPECT_EQ(Window->Actions().afterDone[0]->text(), "Nichts");
-  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  const QAbstractItemModel* model = Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->model();
   EXPECT_EQ(model->headerData(Column::InputFile, Qt::Horizontal).toString(), "Eingabe");
   // Texts the file leaves out keep their defaults.
   EXPECT_EQ(Window->Actions().edit->text().toStdString(), TMainTexts{}.Menu_Edit_Edit);

@@ -307,7 +307,7 @@ TEST_F(OptionEditorTest, ClipStartAndEndShowTheMarkedFramesNotTheNextKeyFrames) 
   OpenWindow();
   AddFiles({QString::fromStdString(files[0]), QString::fromStdString(files[1])});
   ASSERT_EQ(Captions().size(), 2);
-  QTableView& list = *Window->List().lvFiles;
+  QTableView& list = *Window->findChild<QTableView*>(QStringLiteral("lvFiles"));
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(files[row]);
     const TFrameList reference = DecodeAll(files[row]);

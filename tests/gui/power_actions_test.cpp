@@ -72,7 +72,7 @@ class PowerActionsTest : public MainWindowTest {
     ChooseFromMenuBar({"menuActions", "menuAfterConversionDone"}, Window->Actions().afterDone[index]);
     ASSERT_TRUE(Window->Actions().afterDone[index]->isChecked());
     ActivateWindow();
-    QTest::keyClick(Window->List().lvFiles, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(Window->findChild<QTableView*>(QStringLiteral("lvFiles")), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(Core->Converting());
     bool askedDuringRun = false;
     ASSERT_TRUE(WaitFor([&] {

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 class RefusalsTest : public MainWindowTest {
  protected:
-  QTableView& List() { return *Window->List().lvFiles; }
+  QTableView& List() { return *Window->findChild<QTableView*>(QStringLiteral("lvFiles")); }
 
   void ClickRow(int row, int column = ConversionListModel::InputFile) {
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(row, column)).center());

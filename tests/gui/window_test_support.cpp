@@ -101,13 +101,13 @@ void MainWindowTest::AddFiles(const QStringList& files) {
 }
 
 QString MainWindowTest::Cell(int row, int column) const {
-  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  const QAbstractItemModel* model = Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->model();
   return model->data(model->index(row, column)).toString();
 }
 
 QStringList MainWindowTest::Captions() const {
   QStringList captions;
-  const QAbstractItemModel* model = Window->List().lvFiles->model();
+  const QAbstractItemModel* model = Window->findChild<QTableView*>(QStringLiteral("lvFiles"))->model();
   for (int row = 0; row < model->rowCount(); ++row) captions << Cell(row, ConversionListModel::InputFile);
   return captions;
 }
