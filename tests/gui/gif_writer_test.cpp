@@ -16,6 +16,7 @@
 #include "medialib/av_owners.h"
 #include "medialib/unicode_io.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/gui/picture_difference.h"
 
 namespace vexmora::test {
 namespace {
@@ -55,15 +56,6 @@ std::vector<QImage> DecodeGif(const std::string& path) {
   avcodec_send_packet(decoder.get(), nullptr);
   receive();
   return pictures;
-}
-
-double MeanDifference(const QImage& first, const QImage& second) {
-  const QImage a = first.convertToFormat(QImage::Format_RGB888);
-  const QImage b = second.convertToFormat(QImage::Format_RGB888);
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width() * 3; ++x) sum += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]);
-  return sum / (a.width() * 3.0 * a.height());
 }
 
 // Four flat quarters and a grey ramp: fewer than 256 colours.
