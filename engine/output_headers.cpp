@@ -21,16 +21,18 @@ constexpr const char* ProgramWriter = "Vexmora " VEXMORA_VERSION;
 
 void TRun::ApplyMetadataMaps() {
   for (const TMetaDataMapEntry& map : T.Fmeta_data_maps) {
-    const std::string pair = "(" + std::to_string(map.OutFile) + "," + std::to_string(map.InFile) + ")";
+    const std::string outFile = std::to_string(map.OutFile);
+    const std::string inFile = std::to_string(map.InFile);
+    const std::string pair = "(" + outFile + "," + inFile + ")";
     if (map.OutFile < 0 || map.OutFile >= T.Fnb_output_files) {
       DumpOutputs();
-      const std::string message = "Invalid output file index " + std::to_string(map.OutFile) + " map_meta_data" + pair;
+      const std::string message = "Invalid output file index " + outFile + " map_meta_data" + pair;
       TFFLogger::Instance().Log(&T, llError, message);
       throw FFmpegException(message);
     }
     if (map.InFile < 0 || map.InFile >= T.Fnb_input_files) {
       DumpOutputs();
-      const std::string message = "Invalid input file index " + std::to_string(map.InFile) + " map_meta_data" + pair;
+      const std::string message = "Invalid input file index " + inFile + " map_meta_data" + pair;
       TFFLogger::Instance().Log(&T, llError, message);
       throw FFmpegException(message);
     }

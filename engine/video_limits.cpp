@@ -4,9 +4,11 @@ namespace vexmora {
 
 std::string VideoRateProblem(AVRational rate, const std::string& asGiven) {
   if (rate.num > 0 && rate.den > 0 && av_cmp_q(rate, AVRational{MaxFrameRate, 1}) <= 0) return {};
-  const std::string shown = !asGiven.empty() ? asGiven
-                                             : std::to_string(rate.num) +
-                                                   (rate.den == 1 ? "" : "/" + std::to_string(rate.den));
+  std::string shown = asGiven;
+  if (shown.empty()) {
+    shown = std::to_string(rate.num);
+    if (rate.den != 1) shown.append("/").append(std::to_string(rate.den));
+  }
   return "The frame rate " + shown + " cannot be encoded: the encoders and containers take at most " +
          std::to_string(MaxFrameRate) + " frames a second";
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -229,16 +230,14 @@ bool TFFmpegLoader::OpenModule(TLibrary library) {
 bool TFFmpegLoader::Fixup(TLibrary library) {
   const TLibraryItem& item = LibraryTable()[library];
   void* handle = FStatus[library].Handle;
-  std::vector<const char*> functions = item.Functions;
-  functions.insert(functions.begin(), item.VersionFunction);
-  for (const char* function : functions) {
+  const auto found = [&](const char* function) {
     dlerror();
-    if (dlsym(handle, function) == nullptr) {
-      FLastErrMsg = LoadFunctionError(function, FileName(library), LastDlError());
-      return false;
-    }
-  }
-  return true;
+    if (dlsym(handle, function) != nullptr) return true;
+    FLastErrMsg = LoadFunctionError(function, FileName(library), LastDlError());
+    return false;
+  };
+  // The version function first: a library too old for it names that one.
+  return found(item.VersionFunction) && std::all_of(item.Functions.begin(), item.Functions.end(), found);
 }
 
 void TFFmpegLoader::AfterLoad(TLibrary library) {

@@ -241,7 +241,8 @@ void ApplyDiscEnding(const TOutputOptions& out, std::string& ext) {
   const char* norm = out.NormType == ntPAL    ? "_pal.mpg"
                      : out.NormType == ntNTSC ? "_ntsc.mpg"
                                               : "_auto.mpg";
-  ext = "_" + ext.substr(1) + norm;
+  ext[0] = '_';  // the dot
+  ext += norm;
 }
 
 void ApplyOverlays(TOutFileSet& entry, TComposedOutput& composed) {
@@ -329,7 +330,8 @@ TComposedOutput ComposeOutputOptions(TOutFileSet& entry, const std::string& prof
   TOutputOptions& out = composed.Options;
   InitOutputOptions(out);
 
-  std::string ext = "." + LowerText(profile.Formats);
+  std::string ext = ".";
+  ext += LowerText(profile.Formats);
   const std::string container = LowerText(profile.FileFormats);
   // Longer names are no container names; the file name decides then.
   if (container.size() <= 18) out.FileFormat = container;

@@ -8,8 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release
+bash scripts/build_release.sh
 
 cli=build/release/app/vexmora-cli
 if [ $# -gt 0 ]; then

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Vexmora with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite.
+# Sets up the machine, builds the program as scripts/run.sh does (a Release
+# build, warnings as errors), then builds Vexmora with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+bash scripts/build_release.sh
 # Lets ccache reuse objects between clones in other folders (CI uses a fresh one).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -51,7 +51,7 @@ std::string JsonString(const std::string& text) {
 std::string JsonEventLine(const std::string& event, const std::vector<TJsonField>& fields) {
   std::string line = "{\"event\":" + JsonString(event);
   for (const TJsonField& field : fields) {
-    line += "," + JsonString(field.Name) + ":";
+    line.append(",").append(JsonString(field.Name)).append(":");
     if (const auto* text = std::get_if<std::string>(&field.Value))
       line += JsonString(*text);
     else

@@ -264,7 +264,7 @@ TListRow TAppCore::MakeRow(const TInputOptions& in, const TOutputOptions& out, T
   row[TempName] = FileNamePart(out.FileName);
   row[FullDurationText] = FormatDuration(fullSeconds);
   row[FullInputSizeText] = SizeText(BytesToMiB(fileSize));
-  row[TickCount] = "0";
+  row[TickCount] = ZeroCell;
   return row;
 }
 

@@ -96,7 +96,7 @@ void TAppCore::StartConvertList() {
   // Every row to convert waits at nothing done: the last run's figures and outcome go.
   for (TListRow& row : FRows) {
     if (row.Done) continue;  // keeps what it shows
-    row[TListCell::ProgressText] = "0";
+    row[TListCell::ProgressText] = ZeroCell;
     row[TListCell::TimesText] = "00:00/00:00";
     row[TListCell::OutputSizeText] = row.EstimatedSize;
     row.Note.clear();
@@ -265,7 +265,7 @@ void TAppCore::EndRow(int row, const TTerminateInfo& info, const std::string& re
   TListRow& cells = FRows[static_cast<std::size_t>(row)];
   if (info.Finished) {
     cells[TListCell::ProgressText] = "100";
-    cells[TListCell::TickCount] = "0";
+    cells[TListCell::TickCount] = ZeroCell;
   }
   if (info.Exception) {
     cells.Outcome = TRowOutcome::Failed;
@@ -304,8 +304,8 @@ void TAppCore::FinishRunWhenComplete() {
 }
 
 void TAppCore::ResetTickCounters() {
-  for (int row = 0; row < FileRowCount(); ++row) FRows[static_cast<std::size_t>(row)][TListCell::TickCount] = "0";
-  if (FMergeOn && FMergeRowShown) FRows.back()[MergeTickCount] = "0";
+  for (int row = 0; row < FileRowCount(); ++row) FRows[static_cast<std::size_t>(row)][TListCell::TickCount] = ZeroCell;
+  if (FMergeOn && FMergeRowShown) FRows.back()[MergeTickCount] = ZeroCell;
   for (int row = 0; row < RowCount(); ++row) FObserver->RowChanged(row);
 }
 

@@ -23,6 +23,9 @@ enum class TListCell : std::size_t {
 };
 inline constexpr std::size_t ListCellCount = 10;
 
+// What the progress and tick-count cells hold before a run reports anything.
+inline const std::string ZeroCell = "0";
+
 // The merge row uses cell 6 for its tick counter; it has no temporary.
 inline constexpr TListCell MergeTickCount = TListCell::TempName;
 

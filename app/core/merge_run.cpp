@@ -100,7 +100,7 @@ bool TAppCore::AddMergeRow() {
     SetMergeTotals(row, FMergeProfile1, FMergeProfile2);
     row[TListCell::OutputName] = fs::path(path).filename().string();
     row[TListCell::TimesText] = "00:00/00:00";
-    row[MergeTickCount] = "0";
+    row[MergeTickCount] = ZeroCell;
     FRows.push_back(std::move(row));
     FMergeRowShown = true;
     FObserver->RowInserted(RowCount() - 1);
@@ -141,7 +141,7 @@ void TAppCore::UpdateMergeRow() {
   } catch (const std::exception& error) {
     FLastErrMsg = error.what();
   }
-  FRows.back()[MergeTickCount] = "0";
+  FRows.back()[MergeTickCount] = ZeroCell;
   FObserver->RowChanged(RowCount() - 1);
 }
 
@@ -227,7 +227,7 @@ void TAppCore::OnMergerTerminate(const TTerminateInfo& info) {
     FMergeEnd = info;
     if (info.Finished && FMergeRowShown) {
       FRows.back()[TListCell::ProgressText] = "100";
-      FRows.back()[MergeTickCount] = "0";
+      FRows.back()[MergeTickCount] = ZeroCell;
       FObserver->RowChanged(RowCount() - 1);
     }
     FObserver->MergeEnded(info);

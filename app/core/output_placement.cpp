@@ -50,7 +50,8 @@ TPlacement PlaceOutput(const std::string& temporary, const std::string& folder, 
   bool shorten = false;
   int lastError = 0;
   for (int number = 0; number <= MaxSuffixTries; ++number) {
-    const std::string suffix = number == 0 ? std::string() : "_" + std::to_string(number);
+    std::string suffix;
+    if (number > 0) suffix.append("_").append(std::to_string(number));
     const std::string candidate =
         (shorten ? FittingStem(stem, suffix.size() + ending.size()) : stem) + suffix + ending;
     if (number > 0 && usedByOthers && usedByOthers(candidate)) continue;

@@ -1,127 +1,139 @@
 #include "app/gui/gif_writer.h"
 
-#include <QFile>
-#include <cstdint>
-#include <unordered_map>
-#include <vector>
+#include <cstring>
+#include <string>
+
+#include "medialib/av_owners.h"
+#include "medialib/loader.h"
+#include "medialib/unicode_io.h"
 
 namespace vexmora {
 
 namespace {
 
-constexpr int ColourBits = 8;  // a full 256-entry table
-constexpr int ClearCode = 1 << ColourBits;
-constexpr int EndCode = ClearCode + 1;
-constexpr int MaxCode = 4095;  // codes are at most 12 bits wide
+// The picture's 256 colours: palettegen picks them from the whole picture,
+// paletteuse maps the pixels onto them with error diffusion. No entry is kept
+// for transparency: a snapshot is opaque.
+constexpr const char* PaletteFilters =
+    "[in]split[picture][survey];[survey]palettegen=max_colors=256:reserve_transparent=0[palette];"
+    "[picture][palette]paletteuse=dither=floyd_steinberg[out]";
 
-void PutWord(QByteArray& out, int value) {
-  out.append(static_cast<char>(value & 0xFF));
-  out.append(static_cast<char>((value >> 8) & 0xFF));
+// The picture as the libraries take it: packed RGB.
+TFramePtr RgbFrameOf(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  TFramePtr frame(av_frame_alloc());
+  if (!frame) return nullptr;
+  frame->format = AV_PIX_FMT_RGB24;
+  frame->width = rgb.width();
+  frame->height = rgb.height();
+  frame->pts = 0;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+  const auto rowBytes = static_cast<std::size_t>(rgb.width()) * 3;
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0], rgb.constScanLine(y), rowBytes);
+  return frame;
 }
 
-// Packs codes of growing width, least significant bit first, into sub-blocks
-// of at most 255 bytes.
-class CodeWriter {
- public:
-  void Put(int code, int width) {
-    m_bits |= static_cast<uint32_t>(code) << m_bitCount;
-    m_bitCount += width;
-    while (m_bitCount >= 8) {
-      m_bytes.push_back(static_cast<uint8_t>(m_bits & 0xFF));
-      m_bits >>= 8;
-      m_bitCount -= 8;
-    }
-  }
-  void Finish(QByteArray& out) {
-    if (m_bitCount > 0) m_bytes.push_back(static_cast<uint8_t>(m_bits & 0xFF));
-    for (std::size_t at = 0; at < m_bytes.size(); at += 255) {
-      const std::size_t length = std::min<std::size_t>(255, m_bytes.size() - at);
-      out.append(static_cast<char>(length));
-      out.append(reinterpret_cast<const char*>(m_bytes.data() + at), static_cast<qsizetype>(length));
-    }
-    out.append('\0');
-  }
+// The picture reduced to its palette (PAL8), or nothing when the filters fail.
+TFramePtr PalettedFrameOf(const AVFrame& rgb) {
+  TFilterGraphPtr graph(avfilter_graph_alloc());
+  if (!graph) return nullptr;
+  const std::string sourceArgs = "video_size=" + std::to_string(rgb.width) + "x" + std::to_string(rgb.height) +
+                                 ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGB24) + ":time_base=1/100:pixel_aspect=1/1";
+  AVFilterContext* source = nullptr;
+  AVFilterContext* sink = nullptr;
+  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr,
+                                   graph.get()) < 0 ||
+      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                   graph.get()) < 0)
+    return nullptr;
+  TFilterInOutPtr outputs(avfilter_inout_alloc());
+  TFilterInOutPtr inputs(avfilter_inout_alloc());
+  if (!outputs || !inputs) return nullptr;
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = sink;
+  // The parser takes what it links and leaves the rest to the owners.
+  AVFilterInOut* openInputs = inputs.release();
+  AVFilterInOut* openOutputs = outputs.release();
+  const int parsed = avfilter_graph_parse_ptr(graph.get(), PaletteFilters, &openInputs, &openOutputs, nullptr);
+  inputs.reset(openInputs);
+  outputs.reset(openOutputs);
+  if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0) return nullptr;
 
- private:
-  uint32_t m_bits = 0;
-  int m_bitCount = 0;
-  std::vector<uint8_t> m_bytes;
-};
+  TFramePtr input(av_frame_clone(&rgb));
+  // The palette is made at the end of the input: the picture, then the end.
+  if (!input || av_buffersrc_add_frame(source, input.get()) < 0 || av_buffersrc_add_frame(source, nullptr) < 0)
+    return nullptr;
+  TFramePtr paletted(av_frame_alloc());
+  if (!paletted || av_buffersink_get_frame(sink, paletted.get()) < 0) return nullptr;
+  return paletted;
+}
 
-// LZW as GIF uses it: a dictionary of (prefix code, next index) pairs that
-// starts afresh with a clear code when all 12-bit codes are taken.
-void PackPixels(const QImage& indexed, QByteArray& out) {
-  out.append(static_cast<char>(ColourBits));
-  CodeWriter writer;
-  std::unordered_map<uint32_t, int> dictionary;
-  int nextCode = EndCode + 1;
-  int width = ColourBits + 1;
-  writer.Put(ClearCode, width);
-  int prefix = -1;
-  for (int y = 0; y < indexed.height(); ++y) {
-    const uchar* row = indexed.constScanLine(y);
-    for (int x = 0; x < indexed.width(); ++x) {
-      const int index = row[x];
-      if (prefix < 0) {
-        prefix = index;
-        continue;
-      }
-      const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | static_cast<uint32_t>(index);
-      const auto found = dictionary.find(key);
-      if (found != dictionary.end()) {
-        prefix = found->second;
-        continue;
-      }
-      writer.Put(prefix, width);
-      if (nextCode <= MaxCode) {
-        dictionary.emplace(key, nextCode);
-        // The decoder widens its codes one step later than the encoder adds them.
-        if (nextCode == (1 << width) && width < 12) ++width;
-        ++nextCode;
-      } else {
-        writer.Put(ClearCode, width);
-        dictionary.clear();
-        nextCode = EndCode + 1;
-        width = ColourBits + 1;
-      }
-      prefix = index;
-    }
+// Sends `frame` (nothing: the end) to the encoder and writes what comes out.
+bool EncodeAndWrite(AVCodecContext* encoder, AVFormatContext* output, const AVFrame* frame) {
+  if (avcodec_send_frame(encoder, frame) < 0) return false;
+  TPacketPtr packet(av_packet_alloc());
+  if (!packet) return false;
+  for (;;) {
+    const int received = avcodec_receive_packet(encoder, packet.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
+    if (received < 0) return false;
+    packet->stream_index = 0;
+    av_packet_rescale_ts(packet.get(), encoder->time_base, output->streams[0]->time_base);
+    if (av_interleaved_write_frame(output, packet.get()) < 0) return false;
   }
-  if (prefix >= 0) writer.Put(prefix, width);
-  writer.Put(EndCode, width);
-  writer.Finish(out);
 }
 
 }  // namespace
 
 bool WriteGif(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
-  QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-  QVector<QRgb> colours = indexed.colorTable();
-  colours.resize(1 << ColourBits, qRgb(0, 0, 0));
+  const TFramePtr rgb = RgbFrameOf(picture);
+  if (!rgb) return false;
+  TFramePtr paletted = PalettedFrameOf(*rgb);
+  if (!paletted) return false;
 
-  QByteArray out("GIF89a");
-  PutWord(out, indexed.width());
-  PutWord(out, indexed.height());
-  out.append(static_cast<char>(0x80 | ((ColourBits - 1) << 4) | (ColourBits - 1)));  // global table
-  out.append('\0');  // background colour
-  out.append('\0');  // square pixels
-  for (const QRgb colour : colours) {
-    out.append(static_cast<char>(qRed(colour)));
-    out.append(static_cast<char>(qGreen(colour)));
-    out.append(static_cast<char>(qBlue(colour)));
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+  TCodecContextPtr encoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+  if (!encoder) return false;
+  encoder->width = paletted->width;
+  encoder->height = paletted->height;
+  encoder->pix_fmt = AV_PIX_FMT_PAL8;
+  encoder->time_base = AVRational{1, 100};  // GIF delays count hundredths of a second
+  paletted->pts = 0;
+
+  const std::string name = path.toStdString();
+  AVFormatContext* allocated = nullptr;
+  if (avformat_alloc_output_context2(&allocated, nullptr, "gif", name.c_str()) < 0) return false;
+  TOutputFormatPtr output(allocated);
+  if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = 0;
+  {
+    TCodecLockGuard guard(CodecLock());
+    opened = avcodec_open2(encoder.get(), codec, nullptr);
   }
-  out.append(',');  // image descriptor: the whole screen, not interlaced
-  PutWord(out, 0);
-  PutWord(out, 0);
-  PutWord(out, indexed.width());
-  PutWord(out, indexed.height());
-  out.append('\0');
-  PackPixels(indexed, out);
-  out.append(';');
+  AVStream* stream = avformat_new_stream(output.get(), nullptr);
+  if (opened < 0 || stream == nullptr ||
+      avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
+    return false;
+  stream->time_base = encoder->time_base;
 
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.flush();
+  // One still picture: no looping block, and no wait after it.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "loop", "-1", 0);
+  av_dict_set(&options, "final_delay", "0", 0);
+  TDictionaryPtr ownedOptions(options);
+  if (OpenOutputFile(output.get(), NameToURL(name)) < 0) return false;
+  options = ownedOptions.release();
+  const int headerWritten = avformat_write_header(output.get(), &options);
+  ownedOptions.reset(options);
+  if (headerWritten < 0 || !EncodeAndWrite(encoder.get(), output.get(), paletted.get()) ||
+      !EncodeAndWrite(encoder.get(), output.get(), nullptr) || av_write_trailer(output.get()) < 0)
+    return false;
+  // Checked here: the last bytes are only written when the file is closed.
+  return CloseOutputFile(output.get()) >= 0;
 }
 
 }  // namespace vexmora

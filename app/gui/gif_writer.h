@@ -1,8 +1,9 @@
 #pragma once
 
-// Qt reads GIF but has no writer for it: snapshots in GIF are written here,
-// as one GIF89a picture with a 256-colour table (the picture is reduced to
-// those colours with dithering) and LZW-packed pixels.
+// Qt reads GIF but has no writer for it: snapshots in GIF are written with
+// the media libraries, as one still GIF89a picture (no looping block, no
+// delay) of 256 colours chosen for the picture (libavfilter's palettegen and
+// paletteuse, with error diffusion) and packed by libavcodec's GIF encoder.
 
 #include <QImage>
 #include <QString>

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "tests/fixtures/flv_fixtures.h"
+#include "flvwriter/flv_writer.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::printf("%s", Usage);
     return 0;
   }
-  vexmora::test::TFlvParams params;
+  vexmora::flvwriter::TFlvParams params;
   params.DurationSeconds = 5;
   // A first argument that looks like an option is a mistake, not a file name.
   bool usable = argc >= 2 && argc <= 4 && argv[1][0] != '-';
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::printf("%s\n", vexmora::test::WriteFlv(params, argv[1]).c_str());
+    std::printf("%s\n", vexmora::flvwriter::WriteFlv(params, argv[1]).c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_sample_flv: %s\n", error.what());
     return 1;

@@ -33,6 +33,7 @@
 #include "app/gui/editors/pages/trim_page.h"
 #include "tests/engine/sound_support.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/gui/picture_difference.h"
 #include "tests/gui/window_test_support.h"
 
 namespace vexmora::test {
@@ -280,15 +281,6 @@ std::vector<QImage> DecodePictures(const std::string& file, std::size_t count) {
         QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_BGR888).copy());
   }
   return pictures;
-}
-
-double MeanDifference(const QImage& first, const QImage& second) {
-  const QImage a = first.convertToFormat(QImage::Format_RGB888);
-  const QImage b = second.convertToFormat(QImage::Format_RGB888).scaled(a.size());
-  double total = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width() * 3; ++x) total += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
-  return total / (a.width() * 3.0 * a.height());
 }
 
 // Marks set between key frames (frames 7 and 32 of a file with a key frame

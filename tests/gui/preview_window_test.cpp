@@ -20,6 +20,7 @@
 #include "app/gui/editors/pages/options_window_pages.h"
 #include "app/gui/editors/dialogs/options_window.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "tests/gui/picture_difference.h"
 #include "tests/gui/window_test_support.h"
 
 namespace vexmora::test {
@@ -58,16 +59,6 @@ class PreviewWindowTest : public MainWindowTest {
     return folder;
   }
 };
-
-// Mean difference per colour channel of two pictures of one size.
-double MeanDifference(const QImage& first, const QImage& second) {
-  const QImage a = first.convertToFormat(QImage::Format_RGB888);
-  const QImage b = second.convertToFormat(QImage::Format_RGB888);
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width() * 3; ++x) sum += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]);
-  return sum / (a.width() * 3.0 * a.height());
-}
 
 TEST_F(PreviewWindowTest, ButtonsFollowEveryStateFromOpeningToTheEnd) {
   OpenWindow();
