@@ -265,19 +265,6 @@ void TFFmpegLoader::UnloadLocked(TLibrary library) {
   }
 }
 
-void TCodecLock::lock() {
-  auto& dispatcher = TMainThreadDispatcher::Instance();
-  if (!dispatcher.IsMainThread()) {
-    FMutex.lock();
-    return;
-  }
-  while (!FMutex.try_lock()) dispatcher.WaitAndProcess(std::chrono::milliseconds(1));
-}
-
-void TCodecLock::unlock() { FMutex.unlock(); }
-
-bool TCodecLock::try_lock() { return FMutex.try_lock(); }
-
 TCodecLock& CodecLock() {
   static TCodecLock lock;
   return lock;

@@ -19,7 +19,8 @@
 #include "player/packet_queue.h"
 #include "player/player_options.h"
 #include "player/player_types.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::player {
 

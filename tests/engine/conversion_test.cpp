@@ -162,7 +162,7 @@ TEST_F(Conversion, CodecThreadsReachTheEncoderAndLeaveStreamsAndDurationAlone) {
   };
   // A task alone leaves the count to libx264, which takes more threads than
   // there are processors.
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int processors = ProcessorCount();
   const int wholeMachine = processors > 1 ? processors * 3 / 2 : 1;
   const TThreads runs[] = {{"one", 1, nullptr, 1},
                            {"granted", 2, nullptr, 2},
