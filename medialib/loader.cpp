@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 #include "medialib/logger.h"
 #include "platform/main_thread.h"
@@ -57,15 +58,15 @@ const std::array<TLibraryItem, LibraryCount>& LibraryTable() {
         "avformat_alloc_output_context2", "avformat_write_header", "av_interleaved_write_frame",
         "av_write_trailer", "avio_alloc_context", "avio_open2"}},
       {avUtil, "avutil", LIBAVUTIL_VERSION_MAJOR, LIBAVUTIL_VERSION_MAJOR, "avutil_version", FFmpegMajor,
-       {"av_log_set_callback", "av_log_set_level", "av_malloc", "av_free", "av_frame_alloc",
+       {"av_log_set_callback", "av_log_set_level", "av_malloc", "av_frame_alloc",
         "av_dict_get", "av_opt_set", "av_rescale_q", "av_audio_fifo_alloc"}},
       {swScale, "swscale", LIBSWSCALE_VERSION_MAJOR, LIBSWSCALE_VERSION_MAJOR, "swscale_version", FFmpegMajor,
-       {"sws_getCachedContext", "sws_scale", "sws_freeContext"}},
+       {"sws_getCachedContext", "sws_scale"}},
       {swResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, LIBSWRESAMPLE_VERSION_MAJOR, "swresample_version", FFmpegMajor,
-       {"swr_alloc_set_opts2", "swr_init", "swr_convert", "swr_set_compensation", "swr_free"}},
+       {"swr_alloc_set_opts2", "swr_init", "swr_convert", "swr_set_compensation"}},
       {myUtil, "c", 6, -1, "gnu_get_libc_version", nullptr, {"fopen", "fclose", "snprintf"}},
       {lbSDL, "SDL2-2.0", 0, 2, "SDL_GetVersion", SDLMajor,
-       {"SDL_Init", "SDL_OpenAudioDevice", "SDL_PauseAudioDevice", "SDL_CloseAudioDevice",
+       {"SDL_Init", "SDL_OpenAudioDevice", "SDL_PauseAudioDevice",
         "SDL_MixAudioFormat", "SDL_GetNumAudioDrivers", "SDL_GetAudioDriver"}},
   }};
   return table;
@@ -231,6 +232,8 @@ bool TFFmpegLoader::Fixup(TLibrary library) {
   void* handle = FStatus[library].Handle;
   std::vector<const char*> functions = item.Functions;
   functions.insert(functions.begin(), item.VersionFunction);
+  const std::vector<const char*> releases = OwnerReleaseFunctions(library);
+  functions.insert(functions.end(), releases.begin(), releases.end());
   for (const char* function : functions) {
     dlerror();
     if (dlsym(handle, function) == nullptr) {
