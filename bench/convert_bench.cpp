@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "medialib/loader.h"
 
 using namespace vexmora;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "component/overlay_drawing.h"
 
 using namespace vexmora;

@@ -89,7 +89,7 @@ std::vector<TSample> Play(const std::string& path, double seconds) {
     std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), player.LastErrMsg().c_str());
     std::exit(1);
   }
-  player::WaitServed([] { return false; },
+  PumpMessagesUntil([] { return false; },
                      std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   player.Stop(true);
   auto samples = sink.Samples();

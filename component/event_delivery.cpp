@@ -1,8 +1,6 @@
 // How the events of the tasks reach the component's caller, in which thread,
 // under which lock; and how the end of one task starts the next.
-#include <system_error>
-
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "platform/main_thread.h"
 
 namespace vexmora {
@@ -90,9 +88,10 @@ void TCustomFFmpegVCL::DoCustomHook(TFFmpeg& task, TBitmap& bitmap, int frameNum
   stopHook = FHookInfo.StopHook;
 }
 
-// In thread mode each notice gets a thread of its own, so a handler never
-// holds up the worker (or the main thread). When the system gives no more
-// threads the notice goes out from the calling thread: it is never lost.
+// In thread mode the notices go out in the component's delivery worker, one
+// after another in the order the tasks ended, so a handler never holds up a
+// task's worker (or the main thread). When the system gives no thread for it
+// the notice goes out from the calling thread: it is never lost.
 void TCustomFFmpegVCL::DeliverTerminate(const TTerminateInfo& info) {
   if (!OnTerminate) return;
   auto deliver = [this, copy = info] {
@@ -102,14 +101,7 @@ void TCustomFFmpegVCL::DeliverTerminate(const TTerminateInfo& info) {
       // A failing handler ends only its own delivery.
     }
   };
-  if (FThreadMode) {
-    std::lock_guard<std::mutex> guard(FDeliveryLock);
-    try {
-      FDeliveryThreads.emplace_back(deliver);
-      return;
-    } catch (const std::system_error&) {
-    }
-  }
+  if (FThreadMode && FNotices.Post(deliver)) return;
   deliver();
 }
 

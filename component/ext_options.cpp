@@ -1,6 +1,6 @@
 #include "component/ext_options.h"
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "platform/text_utils.h"
 
 namespace vexmora {

@@ -173,14 +173,13 @@ bool TFFmpeg::WriteBack(AVFrame* picture) {
     std::memcpy(planes.Data[0] + static_cast<ptrdiff_t>(row) * planes.LineSize[0], bitmap.ScanLine(row), rowBytes);
   const auto format = static_cast<AVPixelFormat>(picture->format);
   if (format == AV_PIX_FMT_BGR24 && planes.Data[0] == picture->data[0]) return true;
-  FHookContext.fromRGB_convert_ctx =
-      sws_getCachedContext(FHookContext.fromRGB_convert_ctx, picture->width, picture->height, AV_PIX_FMT_BGR24,
-                           picture->width, picture->height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (FHookContext.fromRGB_convert_ctx == nullptr) {
+  SwsContext* scaler = ReuseScaler(FHookContext.fromRGB_convert_ctx, picture->width, picture->height,
+                                    AV_PIX_FMT_BGR24, picture->width, picture->height, format, SWS_BICUBIC);
+  if (scaler == nullptr) {
     TFFLogger::Instance().Log(this, llError, "Cannot initialize the fromRGB conversion context");
     return false;
   }
-  sws_scale(FHookContext.fromRGB_convert_ctx, planes.Data.data(), planes.LineSize.data(), 0, picture->height,
+  sws_scale(scaler, planes.Data.data(), planes.LineSize.data(), 0, picture->height,
             picture->data, picture->linesize);
   return true;
 }

@@ -8,7 +8,7 @@
 
 #include "component/frame_hook_modules.h"
 #include "component/option_records.h"
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "medialib/rgb_convert.h"
 #include "platform/bitmap.h"
 #include "probe/av_probe.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 
 namespace vexmora {
 

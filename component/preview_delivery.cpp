@@ -1,6 +1,5 @@
 #include "component/preview_delivery.h"
 
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -13,18 +12,15 @@ TPreviewDelivery::TPreviewDelivery(TShow show, TEnded ended) : FShow(std::move(s
 TPreviewDelivery::~TPreviewDelivery() {
   {
     std::lock_guard<std::mutex> guard(FLock);
-    if (!FThread.joinable()) return;
+    if (!FThread.Started()) return;
     FEnding = true;
     FOpen = false;
     FSlots.clear();
   }
   FChanged.notify_all();
-  // The thread may be waiting for the main thread to serve its call.
-  TMainThreadDispatcher::Instance().WaitUntil([this] {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FThreadDone;
-  });
-  FThread.join();
+  // The thread may be waiting for the main thread to serve its call: the
+  // join serves it.
+  FThread.Join();
 }
 
 void TPreviewDelivery::Offer(TFFmpeg& task, const TBitmap& bitmap, int frameNumber, int64_t pts, TPostHook kind) {
@@ -37,14 +33,10 @@ void TPreviewDelivery::Offer(TFFmpeg& task, const TBitmap& bitmap, int frameNumb
     slot.PTS = pts;
     slot.Kind = kind;
     slot.Fresh = true;
-    if (!FThread.joinable()) {
-      try {
-        FThread = std::thread([this] { Run(); });
-      } catch (const std::system_error&) {
-        // No thread to show pictures with: the conversion goes on without them.
-        FSlots.erase(&task);
-        return;
-      }
+    if (!FThread.Started() && !FThread.Start([this] { Run(); })) {
+      // No thread to show pictures with: the conversion goes on without them.
+      FSlots.erase(&task);
+      return;
     }
   }
   FChanged.notify_all();
@@ -95,7 +87,6 @@ void TPreviewDelivery::Run() {
     }
     guard.lock();
   }
-  FThreadDone = true;
 }
 
 // Main thread. Pictures are taken out under the lock and shown without it,

@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "engine/task_settings.h"
 #include "platform/bitmap.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 
@@ -66,8 +66,7 @@ class TPreviewDelivery {
   std::map<TFFmpeg*, TSlot> FSlots;
   bool FOpen = true;
   bool FEnding = false;
-  bool FThreadDone = false;
-  std::thread FThread;
+  TWorkerThread FThread;  // started with the first picture
 };
 
 }  // namespace vexmora

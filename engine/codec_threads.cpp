@@ -2,9 +2,8 @@
 #include "engine/codec_threads.h"
 
 #include <algorithm>
-#include <thread>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 
 namespace vexmora {
 
@@ -43,8 +42,7 @@ std::optional<int> TCustomFFmpeg::OwnCodecThreads() const {
 // means no workers either.
 bool TCustomFFmpeg::EncodesOnWorkers(std::optional<int> share) const {
   const std::optional<int> own = OwnCodecThreads();
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return vexmora::EncodesOnWorkers(own ? own : share, processors);
+  return vexmora::EncodesOnWorkers(own ? own : share, ProcessorCount());
 }
 
 bool TCustomFFmpeg::EncodesOnWorkers() const { return EncodesOnWorkers(GrantedCodecThreads); }

@@ -6,7 +6,7 @@
 
 #include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
-#include "platform/work_queue.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/x264_preset_translation.h"
 #include "medialib/logger.h"

@@ -53,6 +53,13 @@ bool SetOption(void* object, const std::string& name, const std::string& value) 
 }
 
 // The bits a flag-type option holds (its values are 32-bit).
+// An option's value as text; empty when the object has no such option.
+TAVMemoryPtr<char> OptionText(void* object, const std::string& name) {
+  uint8_t* text = nullptr;
+  if (av_opt_get(object, name.c_str(), 0, &text) < 0) return nullptr;
+  return TAVMemoryPtr<char>(reinterpret_cast<char*>(text));
+}
+
 uint64_t FlagRange(const AVOption* option) {
   return option->max > 0 && option->max < static_cast<double>(UINT32_MAX) ? static_cast<uint64_t>(option->max)
                                                                            : UINT32_MAX;
@@ -244,10 +251,8 @@ void TFFOptions::ApplyMuxerOptionsTo(AVFormatContext* output) const {
   if (!FMuxerTemplate || output->priv_data == nullptr) return;
   for (const std::string& name : FMuxerOptions) {
     if (ApplyFlagChange(output->priv_data, name)) continue;
-    uint8_t* text = nullptr;
-    if (av_opt_get(FMuxerTemplate->priv_data, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
-    av_opt_set(output->priv_data, name.c_str(), reinterpret_cast<const char*>(text), 0);
-    av_free(text);
+    const TAVMemoryPtr<char> text = OptionText(FMuxerTemplate->priv_data, name);
+    if (text) av_opt_set(output->priv_data, name.c_str(), text.get(), 0);
   }
 }
 
@@ -273,10 +278,9 @@ void TFFOptions::ApplyTo(void* context, TOptionTarget target) const {
     // A flag-type option changes only the bits it was given: the new
     // context's own defaults (libx264's closed GOPs, say) stay.
     if (ApplyFlagChange(context, name)) continue;
-    uint8_t* text = nullptr;
-    if (av_opt_get(source, name.c_str(), 0, &text) < 0 || text == nullptr) continue;
-    const std::string value(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), 255));
-    av_free(text);
+    const TAVMemoryPtr<char> text = OptionText(source, name);
+    if (!text) continue;
+    const std::string value(text.get(), strnlen(text.get(), 255));
     av_opt_set(context, name.c_str(), value.c_str(), 0);
   }
 }

@@ -1,7 +1,7 @@
 // Opening input files and recording what the output side needs from them.
 #include <cmath>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "medialib/av_owners.h"
 #include "medialib/loader.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/option_values.h"
 #include "medialib/logger.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <regex>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/option_values.h"
 #include "platform/text_utils.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/video_limits.h"
 #include "engine/option_forms.h"

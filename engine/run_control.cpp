@@ -7,12 +7,13 @@
 
 #include <system_error>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
 #include "platform/main_thread.h"
+#include "platform/waits.h"
 
 namespace vexmora {
 
@@ -58,31 +59,31 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
     RunBody();
     return false;
   }
-  if (FThread.joinable()) FThread.join();
+  FThread.Join();
   {
     std::lock_guard<std::mutex> guard(FStateLock);
     FWorkerRunning = true;
   }
-  try {
-    FThread = std::thread([this, APriority] {
-      {
-        std::lock_guard<std::mutex> guard(FStateLock);
-        FWorkerId = std::this_thread::get_id();
-      }
-      ApplyPriority(APriority);
-      RunBody();
+  std::error_code error;
+  const bool started = FThread.Start([this, APriority] {
+    {
       std::lock_guard<std::mutex> guard(FStateLock);
-      FWorkerRunning = false;
-      FStateChanged.notify_all();
-    });
-  } catch (const std::system_error& error) {
+      FWorkerId = CurrentThreadId();
+    }
+    ApplyPriority(APriority);
+    RunBody();
+    std::lock_guard<std::mutex> guard(FStateLock);
+    FWorkerRunning = false;
+    FStateChanged.notify_all();
+  }, &error);
+  if (!started) {
     // The system gives no more threads (a process or memory limit): this
     // task ends with the reason, the program and the other tasks go on.
     {
       std::lock_guard<std::mutex> guard(FStateLock);
       FWorkerRunning = false;
     }
-    const std::string message = std::string("Cannot start a thread for the conversion: ") + error.code().message();
+    const std::string message = "Cannot start a thread for the conversion: " + error.message();
     TFFLogger::Instance().Log(this, llError, message);
     CleanupTask();
     FFatalException = true;
@@ -136,44 +137,33 @@ void TCustomFFmpeg::Resume() {
 bool TCustomFFmpeg::CalledForWorker() {
   std::lock_guard<std::mutex> guard(FStateLock);
   if (!FWorkerRunning) return false;
-  return std::this_thread::get_id() == FWorkerId || TMainThreadDispatcher::Instance().RunningCallOf(FWorkerId);
+  return CurrentThreadId() == FWorkerId || TMainThreadDispatcher::Instance().RunningCallOf(FWorkerId);
 }
 
 // The thread waited for may need the main thread for a synchronous call before
 // it can end, so the main thread keeps serving them while it waits.
 void TCustomFFmpeg::WaitServingCalls(const std::function<bool()>& done) {
-  if (TMainThreadDispatcher::Instance().IsMainThread()) {
-    PumpMessagesUntil(
-        [&] {
-          std::lock_guard<std::mutex> guard(FStateLock);
-          return done();
-        },
-        WaitForever, std::chrono::milliseconds(20));
-    return;
-  }
-  std::unique_lock<std::mutex> guard(FStateLock);
-  FStateChanged.wait(guard, done);
+  WaitServed(FStateLock, FStateChanged, done);
 }
 
 void TCustomFFmpeg::JoinThreads() {
   if (CalledForWorker()) return;
   WaitServingCalls([this] { return !FWorkerRunning && !FTerminateDelivering; });
-  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
-  if (FTerminateThread.joinable() && FTerminateThread.get_id() != std::this_thread::get_id())
-    FTerminateThread.join();
+  FThread.Join();
+  FTerminateThread.Join();
 }
 
 void TCustomFFmpeg::Stop(bool AWaitFor) {
   FBroken = true;
   {
     std::lock_guard<std::mutex> guard(FStateLock);
-    if (!FWorkerRunning && !FThread.joinable()) return;
+    if (!FWorkerRunning && !FThread.Joinable()) return;
     FPaused = false;
     FStateChanged.notify_all();
   }
   if (!AWaitFor || CalledForWorker()) return;
   WaitServingCalls([this] { return !FWorkerRunning; });
-  if (FThread.joinable()) FThread.join();
+  FThread.Join();
 }
 
 void TCustomFFmpeg::Cancel(bool AWaitFor) {
@@ -184,7 +174,7 @@ void TCustomFFmpeg::Cancel(bool AWaitFor) {
   if (FTerminated) return;
   {
     std::lock_guard<std::mutex> guard(FStateLock);
-    if (FTerminateDelivering || FTerminateThread.joinable()) return;  // already being delivered
+    if (FTerminateDelivering || FTerminateThread.Joinable()) return;  // already being delivered
     FTerminateDelivering = true;
   }
   auto deliver = [this] {
@@ -193,15 +183,13 @@ void TCustomFFmpeg::Cancel(bool AWaitFor) {
     FTerminateDelivering = false;
     FStateChanged.notify_all();
   };
-  try {
-    FTerminateThread = std::thread(deliver);
-  } catch (const std::system_error&) {
+  if (!FTerminateThread.Start(deliver)) {
     deliver();  // without a thread of its own the notice goes out from here
     return;
   }
   if (!AWaitFor) return;
   WaitServingCalls([this] { return !FTerminateDelivering; });
-  FTerminateThread.join();
+  FTerminateThread.Join();
 }
 
 }  // namespace vexmora

@@ -367,8 +367,8 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   // The run's thread count replaces the one the stream was made with.
   enc->thread_count = T.EncoderThreads(codec);
   if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) TakeSubtitleHeader(ost);
-  AVDictionary* options = nullptr;
-  T.Options()->CollectPrivateOptions(enc, &options);
+  TDictionary options;
+  T.Options()->CollectPrivateOptions(enc, options.Address());
   // Encoders that write their two-pass statistics themselves (libx264) would
   // put them in a file of their own in the working folder, shared by every
   // task; they keep them under the task's log name instead.
@@ -377,14 +377,14 @@ void TRun::OpenEncoder(TAVOutputStream& ost) {
   if (TwoPass(ost) && codec->priv_class != nullptr &&
       av_opt_find2(const_cast<const AVClass**>(&codec->priv_class), "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ,
                    nullptr) != nullptr &&
-      av_dict_get(options, "stats", nullptr, 0) == nullptr)
-    av_dict_set(&options, "stats", PassLogName(ost).c_str(), 0);
+      av_dict_get(options.get(), "stats", nullptr, 0) == nullptr)
+    av_dict_set(options.Address(), "stats", PassLogName(ost).c_str(), 0);
   int opened = 0;
   {
     TCodecLockGuard guard(CodecLock());
-    opened = avcodec_open2(enc, codec, &options);
+    opened = avcodec_open2(enc, codec, options.Address());
   }
-  av_dict_free(&options);
+  options = TDictionary();
   if (opened < 0)
     FailWithDescriptions("Error while opening encoder for output stream #" + std::to_string(fileIndex) +
                          "." + std::to_string(ost.index) + " (" + MediaTypeName(enc->codec_type) +

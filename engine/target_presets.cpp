@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "medialib/logger.h"
 

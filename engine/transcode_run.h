@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/encoder_pipeline.h"
 #include "engine/run_structures.h"
 
@@ -16,7 +16,7 @@ namespace vexmora {
 // One run of a task: the run structures and the steps from set-up through the
 // packet loop to the trailers. Split over files by stage: run_setup.cpp,
 // output_headers.cpp, stream_starts.cpp, video_filter_graph.cpp,
-// transcode_loop.cpp, join_segments.cpp, packet_stage.cpp, packet_writer.cpp,
+// transcode_loop.cpp, join_segments.cpp, decode_stage.cpp, packet_writer.cpp,
 // encoding.cpp (with
 // encoder_pipeline.cpp), audio_path.cpp, video_path.cpp, subtitle_writer.cpp,
 // progress_report.cpp.
@@ -96,7 +96,7 @@ class TRun {
   void FillMissingStreams(bool atEnd);
   void FlushSegmentEncoders();
 
-  // Packet stage (packet_stage.cpp).
+  // Packet stage (decode_stage.cpp).
   // Without a packet the decoder is drained; `flushEncoders` then drains the
   // encoders it feeds too.
   int ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet, bool flushEncoders);

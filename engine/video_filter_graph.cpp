@@ -74,8 +74,7 @@ bool TRun::BuildFilterGraph(TAVOutputStream& ost, TAVInputStream& ist, const AVF
   inputs->filter_ctx = sink;
   inputs->pad_idx = 0;
   const std::string scalerOptions = "sws_flags=" + std::to_string(swsFlags);
-  av_freep(&graph->scale_sws_opts);
-  graph->scale_sws_opts = av_strdup(scalerOptions.c_str());
+  av_opt_set(graph, "scale_sws_opts", scalerOptions.c_str(), 0);
   // The parser takes what it links and leaves the rest to the owners.
   AVFilterInOut* openInputs = inputs.release();
   AVFilterInOut* openOutputs = outputs.release();

@@ -34,23 +34,6 @@ namespace {
 // Its codecs are never shared with a running task: they close without the lock.
 using TCodecContextPtr = TUnlockedCodecContextPtr;
 
-// ---- Ownership of FFmpeg objects -------------------------------------------
-
-// av_dict_set needs the address of the pointer, which unique_ptr cannot give.
-class TDictionary {
- public:
-  TDictionary() = default;
-  ~TDictionary() { av_dict_free(&FDictionary); }
-  TDictionary(const TDictionary&) = delete;
-  TDictionary& operator=(const TDictionary&) = delete;
-
-  AVDictionary** Address() { return &FDictionary; }
-  int Count() const { return av_dict_count(FDictionary); }
-
- private:
-  AVDictionary* FDictionary = nullptr;
-};
-
 // ---- Error reporting -------------------------------------------------------
 
 [[noreturn]] void Fail(const std::string& what) {

@@ -19,4 +19,16 @@ void TOutputFormatFree::operator()(AVFormatContext* context) const {
   avformat_free_context(context);
 }
 
+// The audio device's owner (platform/audio_device.h) lives with the player,
+// which links SDL; its release function is checked with the others.
+std::vector<const char*> OwnerReleaseFunctions(TLibrary library) {
+  switch (library) {
+    case avUtil: return {"av_free"};
+    case swScale: return {"sws_freeContext"};
+    case swResample: return {"swr_free"};
+    case lbSDL: return {"SDL_CloseAudioDevice"};
+    default: return {};
+  }
+}
+
 }  // namespace vexmora

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "medialib/ffmpeg.h"
+#include "medialib/loader.h"
 
 // Owners of media library objects, freed with the library's own functions.
 namespace vexmora {
@@ -22,6 +24,20 @@ struct TSwrFree {
 };
 struct TDictionaryFree {
   void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+// An input container opened by the library alone (avformat_open_input).
+struct TFormatInputClose {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+// A byte context with the buffer it was made with (avio_alloc_context).
+struct TIOContextFree {
+  void operator()(AVIOContext* io) const {
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+struct TCodecParametersFree {
+  void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
 };
 // Codecs are closed under the process-wide codec lock; the two-pass
 // statistics input is the owner's to free.
@@ -70,6 +86,9 @@ struct TFileClose {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
+using TFormatInputPtr = std::unique_ptr<AVFormatContext, TFormatInputClose>;
+using TIOContextPtr = std::unique_ptr<AVIOContext, TIOContextFree>;
+using TCodecParametersPtr = std::unique_ptr<AVCodecParameters, TCodecParametersFree>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
 using TSwsPtr = std::unique_ptr<SwsContext, TSwsFree>;
@@ -87,5 +106,75 @@ using TSampleArrayPtr = std::unique_ptr<uint8_t*, TSampleArrayFree>;
 template <typename T>
 using TAVMemoryPtr = std::unique_ptr<T, TAVMemoryFree>;
 using TFilePtr = std::unique_ptr<FILE, TFileClose>;
+
+// A dictionary handed to functions that take the address of its pointer
+// (av_dict_set, avcodec_open2, avformat_open_input), which a unique_ptr
+// cannot give.
+class TDictionary {
+ public:
+  TDictionary() = default;
+  ~TDictionary() { av_dict_free(&FDictionary); }
+  TDictionary(TDictionary&& other) noexcept : FDictionary(other.FDictionary) { other.FDictionary = nullptr; }
+  TDictionary& operator=(TDictionary&& other) noexcept {
+    if (this != &other) {
+      av_dict_free(&FDictionary);
+      FDictionary = other.FDictionary;
+      other.FDictionary = nullptr;
+    }
+    return *this;
+  }
+  TDictionary(const TDictionary&) = delete;
+  TDictionary& operator=(const TDictionary&) = delete;
+
+  AVDictionary* get() const { return FDictionary; }
+  AVDictionary** Address() { return &FDictionary; }
+  int Count() const { return av_dict_count(FDictionary); }
+
+ private:
+  AVDictionary* FDictionary = nullptr;
+};
+
+// A decoded subtitle (a value the decoder fills, with rectangles and texts
+// it allocates); they are freed with it.
+class TSubtitle {
+ public:
+  TSubtitle() = default;
+  ~TSubtitle() { avsubtitle_free(&FSubtitle); }
+  TSubtitle(TSubtitle&& other) noexcept : FSubtitle(other.FSubtitle) { other.FSubtitle = AVSubtitle{}; }
+  TSubtitle& operator=(TSubtitle&& other) noexcept {
+    if (this != &other) {
+      avsubtitle_free(&FSubtitle);
+      FSubtitle = other.FSubtitle;
+      other.FSubtitle = AVSubtitle{};
+    }
+    return *this;
+  }
+  TSubtitle(const TSubtitle&) = delete;
+  TSubtitle& operator=(const TSubtitle&) = delete;
+
+  AVSubtitle* get() { return &FSubtitle; }
+  AVSubtitle& operator*() { return FSubtitle; }
+  const AVSubtitle& operator*() const { return FSubtitle; }
+  AVSubtitle* operator->() { return &FSubtitle; }
+  const AVSubtitle* operator->() const { return &FSubtitle; }
+  // Frees what it holds; it is empty afterwards.
+  void reset() { avsubtitle_free(&FSubtitle); }
+
+ private:
+  AVSubtitle FSubtitle{};
+};
+
+// sws_getCachedContext on an owned scaler: the old one is kept when it fits,
+// else freed and replaced; empty when no scaler can be had.
+inline SwsContext* ReuseScaler(TSwsPtr& scaler, int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat,
+                               int width, int height, AVPixelFormat format, int flags) {
+  scaler.reset(sws_getCachedContext(scaler.release(), sourceWidth, sourceHeight, sourceFormat, width, height, format,
+                                    flags, nullptr, nullptr, nullptr));
+  return scaler.get();
+}
+
+// The functions of `library` that the owners above call, for the loader to
+// check before anything is made.
+std::vector<const char*> OwnerReleaseFunctions(TLibrary library);
 
 }  // namespace vexmora

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 #include "medialib/logger.h"
 #include "platform/main_thread.h"
@@ -58,15 +59,15 @@ const std::array<TLibraryItem, LibraryCount>& LibraryTable() {
         "avformat_alloc_output_context2", "avformat_write_header", "av_interleaved_write_frame",
         "av_write_trailer", "avio_alloc_context", "avio_open2"}},
       {avUtil, "avutil", LIBAVUTIL_VERSION_MAJOR, LIBAVUTIL_VERSION_MAJOR, "avutil_version", FFmpegMajor,
-       {"av_log_set_callback", "av_log_set_level", "av_malloc", "av_free", "av_frame_alloc",
+       {"av_log_set_callback", "av_log_set_level", "av_malloc", "av_frame_alloc",
         "av_dict_get", "av_opt_set", "av_rescale_q", "av_audio_fifo_alloc"}},
       {swScale, "swscale", LIBSWSCALE_VERSION_MAJOR, LIBSWSCALE_VERSION_MAJOR, "swscale_version", FFmpegMajor,
-       {"sws_getCachedContext", "sws_scale", "sws_freeContext"}},
+       {"sws_getCachedContext", "sws_scale"}},
       {swResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, LIBSWRESAMPLE_VERSION_MAJOR, "swresample_version", FFmpegMajor,
-       {"swr_alloc_set_opts2", "swr_init", "swr_convert", "swr_set_compensation", "swr_free"}},
+       {"swr_alloc_set_opts2", "swr_init", "swr_convert", "swr_set_compensation"}},
       {myUtil, "c", 6, -1, "gnu_get_libc_version", nullptr, {"fopen", "fclose", "snprintf"}},
       {lbSDL, "SDL2-2.0", 0, 2, "SDL_GetVersion", SDLMajor,
-       {"SDL_Init", "SDL_OpenAudioDevice", "SDL_PauseAudioDevice", "SDL_CloseAudioDevice",
+       {"SDL_Init", "SDL_OpenAudioDevice", "SDL_PauseAudioDevice",
         "SDL_MixAudioFormat", "SDL_GetNumAudioDrivers", "SDL_GetAudioDriver"}},
   }};
   return table;
@@ -237,7 +238,10 @@ bool TFFmpegLoader::Fixup(TLibrary library) {
     return false;
   };
   // The version function first: a library too old for it names that one.
-  return found(item.VersionFunction) && std::all_of(item.Functions.begin(), item.Functions.end(), found);
+  // The owners' release functions last.
+  const std::vector<const char*> releases = OwnerReleaseFunctions(library);
+  return found(item.VersionFunction) && std::all_of(item.Functions.begin(), item.Functions.end(), found) &&
+         std::all_of(releases.begin(), releases.end(), found);
 }
 
 void TFFmpegLoader::AfterLoad(TLibrary library) {
@@ -263,19 +267,6 @@ void TFFmpegLoader::UnloadLocked(TLibrary library) {
     status.Handle = nullptr;
   }
 }
-
-void TCodecLock::lock() {
-  auto& dispatcher = TMainThreadDispatcher::Instance();
-  if (!dispatcher.IsMainThread()) {
-    FMutex.lock();
-    return;
-  }
-  while (!FMutex.try_lock()) dispatcher.WaitAndProcess(std::chrono::milliseconds(1));
-}
-
-void TCodecLock::unlock() { FMutex.unlock(); }
-
-bool TCodecLock::try_lock() { return FMutex.try_lock(); }
 
 TCodecLock& CodecLock() {
   static TCodecLock lock;

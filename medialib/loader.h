@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/waits.h"
+
 namespace vexmora {
 
 // The libraries the program asks for, in loading order.
@@ -95,15 +97,7 @@ class TFFmpegLoader {
 // stream-information probe. A main thread waiting for it keeps serving
 // synchronous calls of workers, so a worker that logs while holding it cannot
 // deadlock against the main thread.
-class TCodecLock {
- public:
-  void lock();
-  void unlock();
-  bool try_lock();
-
- private:
-  std::recursive_mutex FMutex;
-};
+using TCodecLock = TServedRecursiveMutex;
 
 TCodecLock& CodecLock();
 

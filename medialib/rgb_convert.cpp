@@ -36,19 +36,18 @@ bool ScaleIntoBuffer(TRGBConvertContext& context, const TPicturePlanes& frame,
   const int needed = RGBBufferSize(context.RGBPixFmt, width, height);
   if (needed < 0) return false;
   if (needed > context.RGBBufSize) {
-    av_freep(&context.RGBBuf);
-    context.RGBBuf = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(needed)));
-    context.RGBBufSize = context.RGBBuf != nullptr ? needed : 0;
-    if (context.RGBBuf == nullptr) return false;
+    context.RGBBuf.reset();
+    context.RGBBuf.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(needed))));
+    context.RGBBufSize = context.RGBBuf ? needed : 0;
+    if (!context.RGBBuf) return false;
   }
   context.RGBPicture = {};
-  context.RGBPicture.Data[0] = context.RGBBuf;
+  context.RGBPicture.Data[0] = context.RGBBuf.get();
   context.RGBPicture.LineSize[0] = RGBLineSize(context.RGBPixFmt, width);
-  context.toRGB_convert_ctx =
-      sws_getCachedContext(context.toRGB_convert_ctx, width, height, pixelFormat, width, height,
-                           context.RGBPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (context.toRGB_convert_ctx == nullptr) return false;
-  sws_scale(context.toRGB_convert_ctx, frame.Data.data(), frame.LineSize.data(), 0, height,
+  SwsContext* scaler =
+      ReuseScaler(context.toRGB_convert_ctx, width, height, pixelFormat, width, height, context.RGBPixFmt, SWS_BICUBIC);
+  if (scaler == nullptr) return false;
+  sws_scale(scaler, frame.Data.data(), frame.LineSize.data(), 0, height,
             context.RGBPicture.Data.data(), context.RGBPicture.LineSize.data());
   return true;
 }
@@ -64,16 +63,12 @@ int RGBBufferSize(AVPixelFormat format, int width, int height) {
   return lineSize * height + RowAlignment;
 }
 
-TRGBConvertContext::~TRGBConvertContext() { ResetRGBConvertContext(*this); }
-
 void ResetRGBConvertContext(TRGBConvertContext& context) {
   context.Bitmap.reset();
-  av_freep(&context.RGBBuf);
+  context.RGBBuf.reset();
   context.RGBBufSize = 0;
-  sws_freeContext(context.toRGB_convert_ctx);
-  sws_freeContext(context.fromRGB_convert_ctx);
-  context.toRGB_convert_ctx = nullptr;
-  context.fromRGB_convert_ctx = nullptr;
+  context.toRGB_convert_ctx.reset();
+  context.fromRGB_convert_ctx.reset();
   context.RGBPixFmt = AV_PIX_FMT_BGR24;
   context.BMPPixFmt = 24;
   context.RGBPicture = {};

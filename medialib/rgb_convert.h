@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 #include "platform/bitmap.h"
 
@@ -20,19 +21,18 @@ struct TPicturePlanes {
 // and are reused for every frame (the buffer only grows).
 struct TRGBConvertContext {
   TRGBConvertContext() = default;
-  ~TRGBConvertContext();
   TRGBConvertContext(const TRGBConvertContext&) = delete;
   TRGBConvertContext& operator=(const TRGBConvertContext&) = delete;
 
   AVPixelFormat RGBPixFmt = AV_PIX_FMT_BGR24;
   int BMPPixFmt = 24;  // bits per pixel of the bitmap
   std::unique_ptr<TBitmap> Bitmap;
-  uint8_t* RGBBuf = nullptr;
+  TAVMemoryPtr<uint8_t> RGBBuf;
   int RGBBufSize = 0;
   TPicturePlanes RGBPicture;
   TPicturePlanes RGBPictureRef;  // the planes the bitmap was last filled from
-  SwsContext* toRGB_convert_ctx = nullptr;
-  SwsContext* fromRGB_convert_ctx = nullptr;
+  TSwsPtr toRGB_convert_ctx;
+  TSwsPtr fromRGB_convert_ctx;
 };
 
 void ResetRGBConvertContext(TRGBConvertContext& context);

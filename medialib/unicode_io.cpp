@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
+#include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 
 namespace vexmora {
@@ -44,18 +46,17 @@ int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags) {
 }
 
 int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TUnicodeContext> context, int flags) {
-  auto* buffer = static_cast<uint8_t*>(av_malloc(IOBufferSize));
+  TAVMemoryPtr<uint8_t> buffer(static_cast<uint8_t*>(av_malloc(IOBufferSize)));
   const bool writing = flags == UnicodeWriteOnly || flags == UnicodeReadWrite;
   AVIOContext* created =
-      buffer == nullptr
-          ? nullptr
-          : avio_alloc_context(buffer, IOBufferSize, writing ? 1 : 0, context.get(), ReadPacket,
-                               writing ? WritePacket : nullptr, SeekPacket);
+      !buffer ? nullptr
+              : avio_alloc_context(buffer.get(), IOBufferSize, writing ? 1 : 0, context.get(), ReadPacket,
+                                   writing ? WritePacket : nullptr, SeekPacket);
   if (created == nullptr) {
-    av_free(buffer);
     UnicodeClose(*context);
     return AVERROR(ENOMEM);
   }
+  buffer.release();  // the I/O context's now, freed with it
   created->seekable = AVIO_SEEKABLE_NORMAL;
   context.release();  // now owned by the I/O context, freed in CloseUnicodeIO
   *io = created;
@@ -67,10 +68,8 @@ int CloseUnicodeIO(AVIOContext** io) {
   if (*io == nullptr) return 0;
   avio_flush(*io);
   const int error = (*io)->error;
-  auto* context = static_cast<TUnicodeContext*>((*io)->opaque);
-  av_freep(&(*io)->buffer);
-  avio_context_free(io);
-  std::unique_ptr<TUnicodeContext> owned(context);
+  std::unique_ptr<TUnicodeContext> owned(static_cast<TUnicodeContext*>((*io)->opaque));
+  TIOContextPtr(std::exchange(*io, nullptr)).reset();
   const int closed = owned ? UnicodeClose(*owned) : 0;
   return error < 0 ? error : (closed < 0 ? AVERROR(EIO) : 0);
 }
@@ -185,7 +184,7 @@ int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInp
 void CloseInputFile(AVFormatContext** context) {
   if (*context == nullptr) return;
   AVIOContext* io = ((*context)->flags & AVFMT_FLAG_CUSTOM_IO) != 0 ? (*context)->pb : nullptr;
-  avformat_close_input(context);
+  TFormatInputPtr(std::exchange(*context, nullptr)).reset();
   CloseUnicodeIO(&io);
 }
 

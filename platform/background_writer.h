@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/work_queue.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 

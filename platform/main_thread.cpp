@@ -8,16 +8,18 @@ namespace vexmora {
 namespace {
 
 // Captured during static initialisation, which runs in the process's first thread.
-const std::thread::id gProcessMainThread = std::this_thread::get_id();
+const TThreadId gProcessMainThread = std::this_thread::get_id();
 
 std::mutex gPumpLock;
 std::function<void()> gPumpExtension;
 
 }  // namespace
 
+TThreadId CurrentThreadId() { return std::this_thread::get_id(); }
+
 struct TMainThreadDispatcher::TPendingCall {
   std::function<void()> Call;
-  std::thread::id Caller;
+  TThreadId Caller;
   std::exception_ptr Error;
   bool Done = false;
   std::mutex Lock;
@@ -51,7 +53,7 @@ bool TMainThreadDispatcher::IsMainThread() const {
   return std::this_thread::get_id() == FMainThreadId;
 }
 
-void TMainThreadDispatcher::SetMainThread(std::thread::id id) { FMainThreadId = id; }
+void TMainThreadDispatcher::SetMainThread(TThreadId id) { FMainThreadId = id; }
 
 void TMainThreadDispatcher::SetWakeUpHandler(std::function<void()> handler) {
   std::lock_guard<std::mutex> guard(FLock);
@@ -78,6 +80,50 @@ void TMainThreadDispatcher::SyncCall(const std::function<void()>& call) {
   if (pending->Error) std::rethrow_exception(pending->Error);
 }
 
+void TMainThreadDispatcher::Post(std::function<void()> call) {
+  std::function<void()> wakeUp;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPosted.push_back(std::move(call));
+    wakeUp = FWakeUp;
+  }
+  if (wakeUp) wakeUp();
+}
+
+bool TMainThreadDispatcher::RunOldestPosted() {
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FPosted.empty()) return false;
+    call = std::move(FPosted.front());
+    FPosted.pop_front();
+  }
+  call();
+  return true;
+}
+
+int TMainThreadDispatcher::RunPosted() {
+  int count = 0;
+  while (RunOldestPosted()) ++count;
+  return count;
+}
+
+void TMainThreadDispatcher::DropPosted() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    dropped.swap(FPosted);
+  }
+}
+
+void TMainThreadDispatcher::Notify() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    ++FNotifications;
+  }
+  FQueued.notify_all();
+}
+
 std::shared_ptr<TMainThreadDispatcher::TPendingCall> TMainThreadDispatcher::TakeNext() {
   std::lock_guard<std::mutex> guard(FLock);
   if (FQueue.empty()) return nullptr;
@@ -100,7 +146,8 @@ int TMainThreadDispatcher::ProcessPending() {
 int TMainThreadDispatcher::WaitAndProcess(std::chrono::milliseconds timeout) {
   {
     std::unique_lock<std::mutex> guard(FLock);
-    FQueued.wait_for(guard, timeout, [this] { return !FQueue.empty(); });
+    const uint64_t seen = FNotifications;
+    FQueued.wait_for(guard, timeout, [this, seen] { return !FQueue.empty() || FNotifications != seen; });
   }
   return ProcessPending();
 }
@@ -111,7 +158,7 @@ void TMainThreadDispatcher::WaitUntil(const std::function<bool()>& done,
   while (!done()) WaitAndProcess(poll);
 }
 
-bool TMainThreadDispatcher::RunningCallOf(std::thread::id thread) const {
+bool TMainThreadDispatcher::RunningCallOf(TThreadId thread) const {
   return IsMainThread() &&
          std::find(FRunningCallers.begin(), FRunningCallers.end(), thread) != FRunningCallers.end();
 }

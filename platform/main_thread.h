@@ -1,6 +1,23 @@
 #pragma once
 
+// The main thread's dispatch queue. Workers hand calls to the main thread in
+// two ways:
+// - `SyncCall` queues a call and blocks its caller until the main thread ran
+//   it, so the call may borrow anything of the caller (the caller's stack
+//   outlives it). The main thread serves these wherever it waits: in its
+//   event loop, in `PumpMessagesUntil`, and while it joins a worker
+//   (platform/worker_thread.h), so a worker in such a call always finishes.
+// - `Post` queues a call and returns at once. The poster may be gone by the
+//   time it runs, so a posted call owns everything it touches (copies, shared
+//   pointers) or checks, when it runs, that what it refers to is alive (a weak
+//   pointer). Posted calls run only from the main thread's event loop
+//   (`RunPosted`), never inside a wait, so they may wait themselves. The loop
+//   that runs them drops what is still posted when it ends (`DropPosted`):
+//   nothing posted outlives the loop that was to run it.
+// The dispatcher itself lives as long as the process.
+
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,6 +27,10 @@
 #include <vector>
 
 namespace vexmora {
+
+using TThreadId = std::thread::id;
+
+TThreadId CurrentThreadId();
 
 // Runs calls from worker threads in the main thread and blocks each caller
 // until its call has run. The main thread serves the queue from whatever loop
@@ -24,18 +45,33 @@ class TMainThreadDispatcher {
 
   // The thread that started the process (or the one set by `SetMainThread`).
   bool IsMainThread() const;
-  void SetMainThread(std::thread::id id);
+  void SetMainThread(TThreadId id);
 
   // From the main thread: runs `call` at once. From any other thread: queues
   // it, wakes the main thread and waits until the main thread ran it.
   // An exception thrown by `call` reaches the caller.
   void SyncCall(const std::function<void()>& call);
 
-  // Main thread: runs every queued call; returns how many ran.
+  // Any thread: queues `call` for the main thread's event loop and returns.
+  void Post(std::function<void()> call);
+  // Main thread, from its event loop: runs the oldest posted call; false when
+  // none was posted.
+  bool RunOldestPosted();
+  // Main thread, from its event loop: runs the posted calls, oldest first,
+  // until none is left; returns how many ran.
+  int RunPosted();
+  // The event loop that was to run the posted calls ends.
+  void DropPosted();
+
+  // Any thread: wakes a main thread waiting in `WaitAndProcess` (something
+  // it may be waiting for has happened).
+  void Notify();
+
+  // Main thread: runs every queued synchronous call; returns how many ran.
   int ProcessPending();
 
-  // Main thread: waits up to `timeout` for a queued call and runs what is
-  // queued; returns how many ran.
+  // Main thread: waits up to `timeout` for a queued call (or a `Notify`) and
+  // runs what is queued; returns how many ran.
   int WaitAndProcess(std::chrono::milliseconds timeout);
 
   // Main thread: serves queued calls until `done()` is true. `done` is checked
@@ -43,13 +79,14 @@ class TMainThreadDispatcher {
   void WaitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds poll = std::chrono::milliseconds(10));
 
-  // Called (from the queuing thread) whenever a call was queued, so that an
-  // event loop can schedule `ProcessPending` in the main thread.
+  // Called (from the queuing thread) whenever a call was queued or posted, so
+  // that an event loop can schedule `ProcessPending` (and `RunPosted`) in the
+  // main thread.
   void SetWakeUpHandler(std::function<void()> handler);
 
   // Main thread: true while it runs a call queued by `thread` (which blocks
   // until the call returns, so the call must not wait for that thread).
-  bool RunningCallOf(std::thread::id thread) const;
+  bool RunningCallOf(TThreadId thread) const;
 
  private:
   struct TPendingCall;
@@ -57,11 +94,13 @@ class TMainThreadDispatcher {
   TMainThreadDispatcher();
   std::shared_ptr<TPendingCall> TakeNext();
 
-  std::thread::id FMainThreadId;
+  TThreadId FMainThreadId;
   std::mutex FLock;
   std::condition_variable FQueued;
   std::deque<std::shared_ptr<TPendingCall>> FQueue;
-  std::vector<std::thread::id> FRunningCallers;  // main thread only; calls may nest
+  std::deque<std::function<void()>> FPosted;
+  uint64_t FNotifications = 0;
+  std::vector<TThreadId> FRunningCallers;  // main thread only; calls may nest
   std::function<void()> FWakeUp;
 };
 

@@ -3,11 +3,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace vexmora {
 
@@ -71,24 +69,6 @@ class TWorkQueue {
   std::condition_variable FRoom;
   std::deque<TItem> FItems;
   bool FClosed = false;
-};
-
-// A thread that runs one function and is waited for when its owner goes:
-// the owner must first make the function return (for instance by closing the
-// queue it reads).
-class TWorkerThread {
- public:
-  explicit TWorkerThread(std::function<void()> body) : FThread(std::move(body)) {}
-  TWorkerThread(const TWorkerThread&) = delete;
-  TWorkerThread& operator=(const TWorkerThread&) = delete;
-  ~TWorkerThread() { Join(); }
-
-  void Join() {
-    if (FThread.joinable()) FThread.join();
-  }
-
- private:
-  std::thread FThread;
 };
 
 }  // namespace vexmora

@@ -26,22 +26,22 @@ bool PrepareConverter(TVideoState& is, const AVFrame* frame) {
   is.reformat_ctx.reset();
   AVChannelLayout deviceLayout{};
   av_channel_layout_default(&deviceLayout, is.audio_channels);
-  SwrContext* converter = nullptr;
-  int result = swr_alloc_set_opts2(&converter, &deviceLayout, AV_SAMPLE_FMT_S16, is.audio_freq,
+  SwrContext* made = nullptr;
+  int result = swr_alloc_set_opts2(&made, &deviceLayout, AV_SAMPLE_FMT_S16, is.audio_freq,
                                    const_cast<AVChannelLayout*>(&frame->ch_layout),
                                    static_cast<AVSampleFormat>(frame->format),
                                    frame->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&deviceLayout);
-  if (result >= 0) result = swr_init(converter);
+  TSwrPtr converter(made);
+  if (result >= 0) result = swr_init(converter.get());
   if (result < 0) {
-    swr_free(&converter);
     const char* from = av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
     is.Owner.Log(llError, std::string("Cannot convert ") + (from != nullptr ? from : "unknown") +
                               " sample format to " + av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) +
                               " sample format");
     return false;
   }
-  is.reformat_ctx.reset(converter);
+  is.reformat_ctx = std::move(converter);
   is.audio_src_fmt = static_cast<AVSampleFormat>(frame->format);
   is.audio_src_freq = frame->sample_rate;
   av_channel_layout_uninit(&is.audio_src_layout);

@@ -6,9 +6,11 @@
 namespace vexmora::player {
 
 using vexmora::TFramePtr;
+using vexmora::TInputFormatPtr;
 using vexmora::TPacketPtr;
 using vexmora::TSwrPtr;
 using vexmora::TSwsPtr;
+using vexmora::TSubtitle;
 using TDecoderPtr = vexmora::TCodecContextPtr;
 
 }  // namespace vexmora::player

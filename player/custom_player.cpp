@@ -247,7 +247,7 @@ bool TCustomPlayer::Open(const std::string& AFileName, TDisplaySink* AScreenHand
   }
   std::shared_ptr<TPlaySession> previous;
   {
-    std::lock_guard<player::TServedMutex> dataGuard(FDataLock);
+    std::lock_guard<TServedMutex> dataGuard(FDataLock);
     std::lock_guard<std::mutex> guard(FSessionLock);
     session->State = state;
     previous = std::move(FSession);
@@ -297,7 +297,7 @@ void TCustomPlayer::WaitForFirstPicture(TPlaySession& session) {
   if (!state || state->video_stream < 0) return;
   // The video thread decodes this one picture although the file is paused,
   // and the event loop shows it.
-  player::WaitServed(
+  PumpMessagesUntil(
       [&session] { return session.PictureShown.load() || session.StopEvent.IsSet(); },
       FirstPictureWait);
 }
@@ -347,7 +347,7 @@ void TCustomPlayer::Stop(bool AWaitForStop) {
 void TCustomPlayer::CloseSessionFile(TPlaySession& session) {
   std::shared_ptr<player::TVideoState> state;
   {
-    std::lock_guard<player::TServedMutex> dataGuard(FDataLock);
+    std::lock_guard<TServedMutex> dataGuard(FDataLock);
     std::lock_guard<std::mutex> guard(FSessionLock);
     state = std::move(session.State);
   }
@@ -380,7 +380,7 @@ void TCustomPlayer::EventLoop(TPlaySession& session) {
     std::shared_ptr<player::TVideoState> state;
     player::TDrawWork work;
     {
-      std::lock_guard<player::TServedMutex> guard(FDataLock);
+      std::lock_guard<TServedMutex> guard(FDataLock);
       state = session.State;
       if (!state) return;
       HandleEvent(session, *state, event, work);

@@ -17,7 +17,8 @@
 #include "player/player_host.h"
 #include "player/player_options.h"
 #include "player/player_types.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 #include "probe/av_probe.h"
 #include "probe/probe_types.h"
 
@@ -173,9 +174,9 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   // TPlayerHost
   void Log(TLogLevel level, const std::string& text) override;
   void ReportError(const std::string& text) override;
-  player::TSignalEvent& PictEvent() override { return FPictEvent; }
-  player::TSignalEvent& SeekEvent() override { return FSeekEvent; }
-  player::TServedMutex& DataLock() override { return FDataLock; }
+  TSignalEvent& PictEvent() override { return FPictEvent; }
+  TSignalEvent& SeekEvent() override { return FSeekEvent; }
+  TServedMutex& DataLock() override { return FDataLock; }
   void SetAudioCallbackTime(int64_t time) override { audio_callback_time = time; }
   int64_t AudioCallbackTime() const override { return audio_callback_time; }
   bool HookActive() const override;
@@ -225,9 +226,9 @@ class TCustomPlayer : public TPlayerOptions, private player::TPlayerHost {
   std::unique_ptr<TAVProbe> FAVProbe;
   TDisplaySink* FScreenHandle = nullptr;
   // Serialises the event loop, display and teardown.
-  player::TServedMutex FDataLock;
-  player::TSignalEvent FSeekEvent{true};
-  player::TSignalEvent FPictEvent{true};
+  TServedMutex FDataLock;
+  TSignalEvent FSeekEvent{true};
+  TSignalEvent FPictEvent{true};
   std::atomic<TPlayState> FEventState{psStop};
   std::atomic<int64_t> FEventPTS{0};
   std::atomic<float> FAspectRatio{0};

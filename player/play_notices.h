@@ -7,7 +7,8 @@
 #include <mutex>
 
 #include "player/player_types.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 
@@ -39,7 +40,7 @@ class TPlayEvent {
  private:
   mutable std::mutex Lock;
   // Set while notices wait.
-  player::TSignalEvent Event{false};
+  TSignalEvent Event{false};
   // Oldest taken slot and newest written slot; equal when empty.
   int Header = 0;
   int Tailer = 0;
@@ -65,7 +66,7 @@ class TEventThread {
   void Join() { FThread.Join(); }
 
  private:
-  player::TWorkerThread FThread;
+  TWorkerThread FThread;
 };
 
 }  // namespace vexmora

@@ -242,7 +242,7 @@ void TCustomPlayer::SwitchStream(AVMediaType kind, int AIndex) {
     is->switch_req = player::TStreamSwitch{kind, current, AIndex};
     is->switch_done.Reset();
   }
-  player::WaitUntilServed([&is] { return is->switch_done.IsSet() || is->abort_request; });
+  PumpMessagesUntil([&is] { return is->switch_done.IsSet() || is->abort_request; }, WaitForever);
 }
 
 }  // namespace vexmora

@@ -56,7 +56,7 @@ std::shared_ptr<TVideoState> StartStreamState(TPlayerHost& owner, const TPlayerO
 
 bool WaitStreamOpened(TVideoState& is, std::chrono::milliseconds timeout) {
   const auto decided = [&is] { return is.Opened != 0; };
-  const bool timedOut = !WaitServed(decided, timeout);
+  const bool timedOut = !PumpMessagesUntil(decided, timeout);
   if (timedOut) is.abort_request = true;
   if (!timedOut && is.Opened == 1) return true;
   // The read thread cleans up after a failed open; wait for it to finish.

@@ -5,7 +5,8 @@
 
 #include "medialib/logger.h"
 #include "medialib/rgb_convert.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::player {
 

@@ -7,7 +7,8 @@
 #include "player/event_loop_queue.h"
 #include "player/play_notices.h"
 #include "player/shown_picture.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 #include "player/video_state.h"
 
 namespace vexmora {
@@ -28,9 +29,9 @@ struct TCustomPlayer::TPlaySession {
   // The caller asked for the file to be stopped (caller's thread only).
   bool StopRequested = false;
   // Set when the play thread has ended.
-  player::TSignalEvent StopEvent{false};
+  TSignalEvent StopEvent{false};
   std::atomic<bool> SDLStarted{false};
-  player::TWorkerThread PlayThread;
+  TWorkerThread PlayThread;
   TEventThread EventThread;
 
   bool Ended() const {

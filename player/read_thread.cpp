@@ -45,7 +45,7 @@ bool IsDeviceFormat(const AVInputFormat* format) {
 
 // What the caller may know about the container without touching it.
 void TakeFacts(TVideoState& is) {
-  const AVFormatContext* ic = is.ic;
+  const AVFormatContext* ic = is.ic.get();
   is.StartTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
   is.Duration = IsPlausibleDuration(ic->duration) ? ic->duration : -1;
   is.ContainerStartTime = ic->start_time;
@@ -63,22 +63,23 @@ void TakeFacts(TVideoState& is) {
 bool OpenContainer(TVideoState& is) {
   TPlayerHost& owner = is.Owner;
   const TPlayerOptions& options = is.options;
-  AVFormatContext* ic = avformat_alloc_context();
-  if (ic == nullptr) {
+  // Until it is opened the library owns the context: a failed open frees it.
+  AVFormatContext* opening = avformat_alloc_context();
+  if (opening == nullptr) {
     owner.ReportError(OpenErrorText(AVERROR(ENOMEM), is.filename));
     return false;
   }
-  ic->interrupt_callback.callback = DecodeInterruptCallback;
-  ic->interrupt_callback.opaque = &is;
-  AVDictionary* parameters = nullptr;
-  DeviceParameters(options, &parameters);
-  const int opened = OpenInputFile(&ic, NameToURL(is.filename), is.iformat, &parameters);
-  av_dict_free(&parameters);
+  opening->interrupt_callback.callback = DecodeInterruptCallback;
+  opening->interrupt_callback.opaque = &is;
+  TDictionary parameters;
+  DeviceParameters(options, parameters.Address());
+  const int opened = OpenInputFile(&opening, NameToURL(is.filename), is.iformat, parameters.Address());
   if (opened < 0) {
     owner.ReportError(OpenErrorText(opened, is.filename));
     return false;
   }
-  is.ic = ic;
+  is.ic.reset(opening);
+  AVFormatContext* ic = is.ic.get();
   if (options.genpts) ic->flags |= AVFMT_FLAG_GENPTS;
   int found;
   {
@@ -101,7 +102,7 @@ void SeekToStartTime(TVideoState& is) {
   if (startTime == AV_NOPTS_VALUE) return;
   int64_t timestamp = startTime;
   if (is.ic->start_time != AV_NOPTS_VALUE) timestamp += is.ic->start_time;
-  if (avformat_seek_file(is.ic, -1, INT64_MIN, timestamp, INT64_MAX, 0) < 0) {
+  if (avformat_seek_file(is.ic.get(), -1, INT64_MIN, timestamp, INT64_MAX, 0) < 0) {
     char text[64];
     std::snprintf(text, sizeof(text), "%0.3f", static_cast<double>(timestamp) / AV_TIME_BASE);
     is.Owner.Log(llError, is.filename + ": could not seek to position " + text);
@@ -174,10 +175,10 @@ void ServeSeek(TVideoState& is) {
   if (fromCurrent) target += is.ic->pb != nullptr ? avio_tell(is.ic->pb) : 0;
   const int64_t lowest = rel > 0 ? target - rel + 2 : INT64_MIN;
   const int64_t highest = rel < 0 ? target - rel - 2 : INT64_MAX;
-  int result = avformat_seek_file(is.ic, -1, lowest, target, highest, flags);
-  if (result < 0) result = avformat_seek_file(is.ic, -1, INT64_MIN, target, INT64_MAX, flags);
+  int result = avformat_seek_file(is.ic.get(), -1, lowest, target, highest, flags);
+  if (result < 0) result = avformat_seek_file(is.ic.get(), -1, INT64_MIN, target, INT64_MAX, flags);
   if (result < 0)
-    result = avformat_seek_file(is.ic, -1, INT64_MIN, target, INT64_MAX,
+    result = avformat_seek_file(is.ic.get(), -1, INT64_MIN, target, INT64_MAX,
                                 flags ^ AVSEEK_FLAG_BACKWARD);
   if (result < 0) {
     is.Owner.Log(llError, FileText(is, ": error while seeking"));
@@ -263,9 +264,9 @@ void ReadLoop(TVideoState& is) {
     if (paused != is.last_paused) {
       is.last_paused = paused;
       if (paused)
-        av_read_pause(is.ic);
+        av_read_pause(is.ic.get());
       else
-        av_read_play(is.ic);
+        av_read_play(is.ic.get());
     }
     if (is.seek_req) ServeSeek(is);
     if (QueuesFull(LevelsOf(is))) {
@@ -279,7 +280,7 @@ void ReadLoop(TVideoState& is) {
       continue;
     }
     is.Reading = true;
-    const int result = av_read_frame(is.ic, packet.get());
+    const int result = av_read_frame(is.ic.get(), packet.get());
     is.Reading = false;
     if (is.abort_request) break;
     if (result < 0) {
@@ -295,7 +296,7 @@ void CloseEverything(TVideoState& is, bool failed) {
   StreamComponentClose(is, is.audio_stream);
   StreamComponentClose(is, is.video_stream);
   StreamComponentClose(is, is.subtitle_stream);
-  CloseInputFile(&is.ic);
+  is.ic.reset();
   if (failed && is.events) is.events->Push(TPlayerEvent{evQuit, {}});
   if (is.Opened == -1) is.Opened = -2;
 }

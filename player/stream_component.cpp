@@ -67,8 +67,8 @@ bool OpenAudioDevice(TVideoState& is, const AVCodecContext* decoder) {
   SDL_AudioSpec granted{};
   // No changes allowed: SDL converts to the device, so the buffer we fill
   // always has the format asked for.
-  is.audio_dev = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
-  if (is.audio_dev == 0) {
+  is.audio_dev.reset(SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0));
+  if (!is.audio_dev) {
     is.Owner.ReportError(std::string("SDL_OpenAudio() failed: ") + SDL_GetError());
     return false;
   }
@@ -98,7 +98,7 @@ void StartAudio(TVideoState& is, int stream_index, AVStream* stream, TDecoderPtr
                          : -1;
   is.audio_frame.reset(av_frame_alloc());
   is.audioq.Start();
-  SDL_PauseAudioDevice(is.audio_dev, 0);
+  SDL_PauseAudioDevice(is.audio_dev.get(), 0);
 }
 
 bool StartVideo(TVideoState& is, int stream_index, AVStream* stream, TDecoderPtr decoder) {
@@ -110,7 +110,7 @@ bool StartVideo(TVideoState& is, int stream_index, AVStream* stream, TDecoderPtr
     is.frame_timer = NowSeconds();
     is.video_current_pts_time = NowMicroseconds();
   }
-  is.video_frame_rate = av_guess_frame_rate(is.ic, stream, nullptr);
+  is.video_frame_rate = av_guess_frame_rate(is.ic.get(), stream, nullptr);
   is.video_stream = stream_index;
   is.videoq.Start();
   return is.video_tid.Start([&is] { VideoThread(is); });
@@ -163,8 +163,7 @@ void StreamComponentClose(TVideoState& is, int stream_index) {
   switch (stream->codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
       is.audioq.Abort();
-      if (is.audio_dev != 0) SDL_CloseAudioDevice(is.audio_dev);
-      is.audio_dev = 0;
+      is.audio_dev.reset();
       is.reformat_ctx.reset();
       is.audioq.Flush();
       break;

@@ -46,7 +46,7 @@ double DisplayTime(const TSubPicture& sp, uint32_t milliseconds) {
 }
 
 void FreeFirst(TVideoState& is) {
-  avsubtitle_free(&is.subpq[is.subpq_rindex].sub);
+  is.subpq[is.subpq_rindex].sub.reset();
   is.subpq_rindex = (is.subpq_rindex + 1) % SubPictureQueueSize;
   --is.subpq_size;
 }
@@ -121,22 +121,20 @@ void SubtitleThread(TVideoState& is) {
       });
       if (is.subtitleq.abort_request()) break;
     }
-    AVSubtitle sub{};
+    TSubtitle sub;
     int gotSubtitle = 0;
-    avcodec_decode_subtitle2(is.subtitle_dec.get(), &sub, &gotSubtitle, packet.get());
-    if (gotSubtitle != 0 && IsBitmapSubtitle(sub)) {
+    avcodec_decode_subtitle2(is.subtitle_dec.get(), sub.get(), &gotSubtitle, packet.get());
+    if (gotSubtitle != 0 && IsBitmapSubtitle(*sub)) {
       const double pts = packet->pts != AV_NOPTS_VALUE
                              ? av_q2d(is.subtitle_st->time_base) * static_cast<double>(packet->pts)
                              : 0;
-      ConvertPalettes(sub);
+      ConvertPalettes(*sub);
       std::lock_guard<std::mutex> guard(is.subpq_mutex);
       TSubPicture& sp = is.subpq[is.subpq_windex];
       sp.pts = pts;
-      sp.sub = sub;
+      sp.sub = std::move(sub);
       is.subpq_windex = (is.subpq_windex + 1) % SubPictureQueueSize;
       ++is.subpq_size;
-    } else if (gotSubtitle != 0) {
-      avsubtitle_free(&sub);
     }
     packet.reset();
   }
@@ -151,8 +149,8 @@ void DropEndedSubtitles(TVideoState& is, double videoTime) {
     const TSubPicture& current = is.subpq[is.subpq_rindex];
     const TSubPicture* next =
         is.subpq_size > 1 ? &is.subpq[(is.subpq_rindex + 1) % SubPictureQueueSize] : nullptr;
-    if (videoTime > DisplayTime(current, current.sub.end_display_time) ||
-        (next != nullptr && videoTime > DisplayTime(*next, next->sub.start_display_time)))
+    if (videoTime > DisplayTime(current, current.sub->end_display_time) ||
+        (next != nullptr && videoTime > DisplayTime(*next, next->sub->start_display_time)))
       FreeFirst(is);
   }
   is.subpq_cond.notify_all();
@@ -162,15 +160,15 @@ bool SubtitleDue(TVideoState& is, double pictureTime) {
   std::lock_guard<std::mutex> guard(is.subpq_mutex);
   if (is.subpq_size == 0) return false;
   const TSubPicture& sp = is.subpq[is.subpq_rindex];
-  return pictureTime >= DisplayTime(sp, sp.sub.start_display_time);
+  return pictureTime >= DisplayTime(sp, sp.sub->start_display_time);
 }
 
 void BlendCurrentSubtitle(TVideoState& is, AVFrame* picture, double pictureTime) {
   std::lock_guard<std::mutex> guard(is.subpq_mutex);
   if (is.subpq_size == 0) return;
   const TSubPicture& sp = is.subpq[is.subpq_rindex];
-  if (pictureTime < DisplayTime(sp, sp.sub.start_display_time)) return;
-  for (unsigned i = 0; i < sp.sub.num_rects; ++i) BlendSubtitleRect(picture, *sp.sub.rects[i]);
+  if (pictureTime < DisplayTime(sp, sp.sub->start_display_time)) return;
+  for (unsigned i = 0; i < sp.sub->num_rects; ++i) BlendSubtitleRect(picture, *sp.sub->rects[i]);
 }
 
 }  // namespace vexmora::player

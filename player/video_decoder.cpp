@@ -40,11 +40,9 @@ bool HookIntoOverlay(TVideoState& is, TVideoPicture& vp, const TPicturePlanes& s
   }
   const int64_t hookPts = static_cast<int64_t>(pts * 1000000.0) - is.StartTime;
   if (!is.Owner.CallHook(*context.Bitmap, hookPts)) return false;
-  context.fromRGB_convert_ctx =
-      sws_getCachedContext(context.fromRGB_convert_ctx, vp.width, vp.height, AV_PIX_FMT_BGR24,
-                           vp.width, vp.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                           nullptr);
-  if (context.fromRGB_convert_ctx == nullptr) {
+  SwsContext* scaler = ReuseScaler(context.fromRGB_convert_ctx, vp.width, vp.height, AV_PIX_FMT_BGR24, vp.width,
+                                    vp.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC);
+  if (scaler == nullptr) {
     is.Owner.Log(llError, "Cannot initialize the fromRGB conversion context");
     return false;
   }
@@ -52,7 +50,7 @@ bool HookIntoOverlay(TVideoState& is, TVideoPicture& vp, const TPicturePlanes& s
   const uint8_t* rows[4] = {bitmap.Bits(), nullptr, nullptr, nullptr};
   const int strides[4] = {bitmap.Stride(), 0, 0, 0};
   std::lock_guard<TServedMutex> guard(vp.bmp_lock);
-  sws_scale(context.fromRGB_convert_ctx, rows, strides, 0, vp.height, vp.bmp->data,
+  sws_scale(scaler, rows, strides, 0, vp.height, vp.bmp->data,
             vp.bmp->linesize);
   return true;
 }

@@ -10,7 +10,6 @@ TVideoState::TVideoState(TPlayerHost& owner, const TPlayerOptions& settings)
       Owner(owner) {}
 
 TVideoState::~TVideoState() {
-  for (TSubPicture& subpicture : subpq) avsubtitle_free(&subpicture.sub);
   av_channel_layout_uninit(&audio_src_layout);
 }
 

@@ -13,13 +13,15 @@
 #include <SDL.h>
 
 #include "medialib/rgb_convert.h"
+#include "platform/audio_device.h"
 #include "platform/bitmap.h"
 #include "player/av_owners.h"
 #include "player/event_loop_queue.h"
 #include "player/packet_queue.h"
 #include "player/player_options.h"
 #include "player/player_types.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::player {
 
@@ -52,7 +54,7 @@ struct TVideoPicture {
 // A decoded bitmap subtitle with its time (seconds); palettes hold YUVA.
 struct TSubPicture {
   double pts = 0;
-  AVSubtitle sub{};
+  TSubtitle sub;
 };
 
 // What the caller needs to know about a stream of the open file; taken when
@@ -118,7 +120,7 @@ struct TVideoState {
   std::mutex switch_lock;
   std::optional<TStreamSwitch> switch_req;
   TSignalEvent switch_done{true};
-  AVFormatContext* ic = nullptr;
+  TInputFormatPtr ic;
   int dtg_active_format = 0;
 
   std::atomic<int> audio_stream{-1};
@@ -153,7 +155,7 @@ struct TVideoState {
   int audio_src_freq = 0;
   TSwrPtr reformat_ctx;
   TDecoderPtr audio_dec;
-  SDL_AudioDeviceID audio_dev = 0;
+  TAudioDevice audio_dev;
   int audio_channels = 0;
   int audio_freq = 0;
 

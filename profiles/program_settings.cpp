@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "platform/ini_file.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 
@@ -30,8 +30,7 @@ int32_t ReadRanged(const TIniSnapshot& file, const char* key, int32_t defaultVal
 
 TSettingsEnvironment CurrentSettingsEnvironment() {
   TSettingsEnvironment environment;
-  environment.ProcessorCount =
-      static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  environment.ProcessorCount = ProcessorCount();
   environment.DocumentsFolder =
       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
   if (environment.DocumentsFolder.empty())

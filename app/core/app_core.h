@@ -30,7 +30,7 @@
 #include "app/core/log_sink.h"
 #include "app/core/output_name_check.h"
 #include "app/core/temporary_lock.h"
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "platform/bitmap.h"
 #include "profiles/out_file_set.h"
 #include "profiles/output_composition.h"

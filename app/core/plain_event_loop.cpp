@@ -9,7 +9,12 @@ namespace vexmora {
 
 TPlainEventLoop::TPlainEventLoop() { TMainThreadDispatcher::Instance().SetWakeUpHandler([this] { Wake(); }); }
 
-TPlainEventLoop::~TPlainEventLoop() { TMainThreadDispatcher::Instance().SetWakeUpHandler(nullptr); }
+// Posted calls go with the loop that was to run them.
+TPlainEventLoop::~TPlainEventLoop() {
+  auto& dispatcher = TMainThreadDispatcher::Instance();
+  dispatcher.SetWakeUpHandler(nullptr);
+  dispatcher.DropPosted();
+}
 
 void TPlainEventLoop::Wake() {
   {
@@ -19,32 +24,11 @@ void TPlainEventLoop::Wake() {
   FWoken.notify_all();
 }
 
-void TPlainEventLoop::Post(std::function<void()> call) {
-  {
-    std::lock_guard<std::mutex> guard(FLock);
-    FPosted.push_back(std::move(call));
-    FWakeUp = true;
-  }
-  FWoken.notify_all();
-}
+// The dispatcher wakes the loop through its wake-up handler.
+void TPlainEventLoop::Post(std::function<void()> call) { TMainThreadDispatcher::Instance().Post(std::move(call)); }
 
 void TPlainEventLoop::SingleShot(std::chrono::milliseconds delay, std::function<void()> call) {
   FTimers.push_back({TClock::now() + delay, std::move(call)});
-}
-
-bool TPlainEventLoop::RunPosted() {
-  bool ran = false;
-  for (;;) {
-    std::function<void()> call;
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      if (FPosted.empty()) return ran;
-      call = std::move(FPosted.front());
-      FPosted.pop_front();
-    }
-    call();
-    ran = true;
-  }
 }
 
 bool TPlainEventLoop::RunDueTimers() {
@@ -68,7 +52,7 @@ void TPlainEventLoop::ProcessOnce(std::chrono::milliseconds maxWait) {
     FWakeUp = false;  // whatever woke us is served in this pass
   }
   bool worked = dispatcher.ProcessPending() > 0;
-  worked = RunPosted() || worked;
+  worked = dispatcher.RunPosted() > 0 || worked;
   worked = RunDueTimers() || worked;
   if (worked) return;
   auto wait = maxWait;

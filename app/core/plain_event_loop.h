@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -13,7 +12,9 @@ namespace vexmora {
 
 // The event loop of the command-line program and the tests: the main thread
 // calls ProcessOnce (or RunUntil) repeatedly; each pass serves the workers'
-// synchronous calls, then posted calls, then due timers.
+// synchronous calls, then posted calls, then due timers. Posted calls wait
+// in the main-thread dispatcher's queue; one loop lives at a time, and the
+// calls still posted go with it.
 class TPlainEventLoop : public TEventLoop {
  public:
   // Wakes from its waits when workers queue synchronous calls (it becomes the
@@ -38,15 +39,13 @@ class TPlainEventLoop : public TEventLoop {
     std::function<void()> Call;
   };
 
-  bool RunPosted();
   bool RunDueTimers();
 
   void Wake();
 
   std::mutex FLock;
   std::condition_variable FWoken;
-  bool FWakeUp = false;  // a call was posted or queued since the last wait
-  std::deque<std::function<void()>> FPosted;
+  bool FWakeUp = false;  // a call was queued or posted since the last wait
   std::vector<TTimer> FTimers;  // main thread only
 };
 

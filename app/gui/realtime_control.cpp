@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <filesystem>
-#include <thread>
 
 #include "app/core/app_core.h"
 #include "app/core/program_files.h"
@@ -13,14 +12,9 @@
 #include "app/gui/preview_panel.h"
 #include "app/gui/editors/controls/qt_text.h"
 #include "app/gui/realtime_preview.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
-
-namespace {
-
-int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-}  // namespace
 
 RealtimeControl::RealtimeControl(MainWindow& window, PreviewPanel& panel)
     : QObject(&window), m_main(window), m_core(window.Core()), m_panel(panel), m_realtime(*panel.grpRealtimePreview) {

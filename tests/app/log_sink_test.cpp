@@ -13,6 +13,7 @@
 #include "platform/main_thread.h"
 #include "tests/app/app_test_support.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::test {
 namespace {
@@ -49,15 +50,15 @@ TEST_F(LogSink, AWorkersLibraryLinesBelongToTheTaskThatNamedTheThread) {
   Sink.Attribute(&taskA, "a.flv");
   Sink.Attribute(&taskB, "b.flv");
 
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     av_log(nullptr, AV_LOG_ERROR, "early library line\n");  // waits: the thread is not named yet
     Logger.Log(&taskA, llVerbose, "Stream mapping:");       // names it; too detailed to keep
     av_log(nullptr, AV_LOG_WARNING, "decoding warning\n");
     av_log(nullptr, AV_LOG_INFO, "too detailed\n");
   });
-  worker.join();
-  std::thread stranger([&] { av_log(nullptr, AV_LOG_ERROR, "nobody's line\n"); });
-  stranger.join();
+  worker.Join();
+  TWorkerThread stranger([&] { av_log(nullptr, AV_LOG_ERROR, "nobody's line\n"); });
+  stranger.Join();
   {
     const TLogSink::TFileScope scope(&Sink, "c.flv");
     Logger.Log(nullptr, llError, "while adding c");
@@ -81,8 +82,8 @@ TEST_F(LogSink, AWorkersLibraryLinesBelongToTheTaskThatNamedTheThread) {
   // A task that is gone no longer names its old thread's lines.
   Sink.Forget(&taskA);
   Sink.SetLevel(llInfo);
-  std::thread later([&] { av_log(nullptr, AV_LOG_INFO, "info now kept\n"); });
-  later.join();
+  TWorkerThread later([&] { av_log(nullptr, AV_LOG_INFO, "info now kept\n"); });
+  later.Join();
   Sink.Flush();
   Serve();
   EXPECT_EQ(Shown.back().File, "");

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "engine/codec_threads.h"
 #include "engine/ffmpeg_exception.h"
 #include "platform/main_thread.h"
@@ -44,7 +44,7 @@ class ComponentRun : public ::testing::Test {
 
   void WaitForRunOver() {
     TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
-    Component.ClearTasks();  // joins the delivery threads
+    Component.ClearTasks();  // waits for the notices being delivered
   }
 
   std::vector<TTerminateInfo> TakeNotices() {
@@ -230,8 +230,8 @@ TEST_F(ComponentRun, StopInTheMiddleStillGivesEveryNotice) {
 
 TEST_F(ComponentRun, WithoutThreadsTheTasksRunInsideStart) {
   AddTasks(3);
-  std::vector<std::thread::id> threads;
-  Component.OnProgress = [&](TCustomFFmpegVCL*, PProgressInfo) { threads.push_back(std::this_thread::get_id()); };
+  std::vector<TThreadId> threads;
+  Component.OnProgress = [&](TCustomFFmpegVCL*, PProgressInfo) { threads.push_back(CurrentThreadId()); };
   Component.Start(0);
   EXPECT_TRUE(RunOver);  // before Start returned
   const auto notices = TakeNotices();
@@ -239,7 +239,7 @@ TEST_F(ComponentRun, WithoutThreadsTheTasksRunInsideStart) {
   EXPECT_EQ(notices[0].TaskIndex, 0);
   EXPECT_EQ(notices[2].TaskIndex, 2);
   EXPECT_EQ(notices[3].TaskIndex, -1);
-  for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+  for (const auto& id : threads) EXPECT_EQ(id, CurrentThreadId());
   Component.ClearTasks();
 }
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "component/alpha_blend.h"
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "component/overlay_drawing.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "component/ext_options.h"
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "component/option_translation.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 #include "platform/main_thread.h"
 #include "probe/av_probe.h"
 #include "tests/fixtures/flv_fixtures.h"
@@ -128,6 +129,11 @@ TEST_F(PreviewGeometry, CroppedPaddedScaledAndTurnedPicturesReachThePreviewInEve
       Ends.clear();
       Component.Start(1);
       TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
+      // The run can end before the delivery thread has handed over a picture
+      // it took: wait for one (the deadline only guards against a hang).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      TMainThreadDispatcher::Instance().WaitUntil(
+          [&] { return !shown.empty() || std::chrono::steady_clock::now() > deadline; });
       Component.ClearTasks();  // joins the delivery threads; the last pictures are in
       ASSERT_EQ(Ends.size(), 1u);
       EXPECT_TRUE(Ends[0].Finished) << Ends[0].ExceptionMsg;

@@ -6,6 +6,7 @@
 
 #include "medialib/loader.h"
 #include "tests/fixtures/flv_fixtures.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 
@@ -25,10 +26,8 @@ TMediaSummary Summarize(const std::string& fileName) {
   TMediaSummary summary;
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, fileName.c_str(), nullptr, nullptr) < 0) return summary;
-  if (avformat_find_stream_info(input, nullptr) < 0) {
-    avformat_close_input(&input);
-    return summary;
-  }
+  const TFormatInputPtr ownedInput(input);
+  if (avformat_find_stream_info(input, nullptr) < 0) return summary;
   summary.Opened = true;
   summary.Format = input->iformat->name;
   if (input->duration != AV_NOPTS_VALUE) summary.Duration = static_cast<double>(input->duration) / AV_TIME_BASE;
@@ -53,8 +52,10 @@ TMediaSummary Summarize(const std::string& fileName) {
     avcodec_parameters_to_context(decoders[i], codec);
     if (avcodec_open2(decoders[i], decoder, nullptr) < 0) avcodec_free_context(&decoders[i]);
   }
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const TPacketPtr ownedPacket(av_packet_alloc());
+  const TFramePtr ownedFrame(av_frame_alloc());
+  AVPacket* packet = ownedPacket.get();
+  AVFrame* frame = ownedFrame.get();
   int64_t lastVideoDts = INT64_MIN;
   auto drain = [&](AVCodecContext* decoder) {
     while (avcodec_receive_frame(decoder, frame) >= 0) {
@@ -102,9 +103,6 @@ TMediaSummary Summarize(const std::string& fileName) {
     drain(decoder);
     avcodec_free_context(&decoder);
   }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avformat_close_input(&input);
   return summary;
 }
 
@@ -119,19 +117,19 @@ TPicture DecodePicture(const std::string& fileName, int index) {
   TPicture picture;
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, fileName.c_str(), nullptr, nullptr) < 0) return picture;
+  const TFormatInputPtr ownedInput(input);
   avformat_find_stream_info(input, nullptr);
   const int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (stream < 0) {
-    avformat_close_input(&input);
-    return picture;
-  }
+  if (stream < 0) return picture;
   const AVCodecParameters* codec = input->streams[stream]->codecpar;
   const AVCodec* decoder = avcodec_find_decoder(codec->codec_id);
   AVCodecContext* context = avcodec_alloc_context3(decoder);
   avcodec_parameters_to_context(context, codec);
   avcodec_open2(context, decoder, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const TPacketPtr ownedPacket(av_packet_alloc());
+  const TFramePtr ownedFrame(av_frame_alloc());
+  AVPacket* packet = ownedPacket.get();
+  AVFrame* frame = ownedFrame.get();
   int seen = 0;
   bool done = false;
   auto take = [&] {
@@ -145,11 +143,10 @@ TPicture DecodePicture(const std::string& fileName, int index) {
         picture.V.resize(picture.U.size());
         uint8_t* planes[4] = {picture.Y.data(), picture.U.data(), picture.V.data(), nullptr};
         int lines[4] = {frame->width, chromaWidth, chromaWidth, 0};
-        SwsContext* scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                            frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_POINT,
-                                            nullptr, nullptr, nullptr);
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, lines);
-        sws_freeContext(scaler);
+        const TSwsPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                            frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                            nullptr, nullptr));
+        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, lines);
         done = true;
       }
       av_frame_unref(frame);
@@ -163,10 +160,7 @@ TPicture DecodePicture(const std::string& fileName, int index) {
     avcodec_send_packet(context, nullptr);
     take();
   }
-  av_frame_free(&frame);
-  av_packet_free(&packet);
   avcodec_free_context(&context);
-  avformat_close_input(&input);
   return picture;
 }
 

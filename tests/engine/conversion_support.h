@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {

@@ -15,6 +15,7 @@
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
@@ -102,10 +103,10 @@ TEST_F(Conversion, NewAudioAddsAStreamToTheLastOutput) {
   ASSERT_FALSE(Task.FatalException()) << Task.FatalMessage();
   AVFormatContext* input = nullptr;
   ASSERT_EQ(avformat_open_input(&input, output.c_str(), nullptr, nullptr), 0);
+  const TFormatInputPtr owned(input);
   ASSERT_EQ(input->nb_streams, 3u);
   EXPECT_EQ(input->streams[1]->codecpar->codec_id, AV_CODEC_ID_VORBIS);
   EXPECT_EQ(input->streams[2]->codecpar->codec_id, AV_CODEC_ID_MP3);
-  avformat_close_input(&input);
 }
 
 TEST_F(Conversion, AudioOnlyOutputReportsNoFrames) {
@@ -162,7 +163,7 @@ TEST_F(Conversion, CodecThreadsReachTheEncoderAndLeaveStreamsAndDurationAlone) {
   };
   // A task alone leaves the count to libx264, which takes more threads than
   // there are processors.
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int processors = ProcessorCount();
   const int wholeMachine = processors > 1 ? processors * 3 / 2 : 1;
   const TThreads runs[] = {{"one", 1, nullptr, 1},
                            {"granted", 2, nullptr, 2},

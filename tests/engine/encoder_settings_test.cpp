@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/engine/conversion_support.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
@@ -81,10 +82,9 @@ bool HasLoopExtension(const std::vector<unsigned char>& bytes) {
 double StartTime(const std::string& path) {
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return -1;
+  const TFormatInputPtr owned(input);
   avformat_find_stream_info(input, nullptr);
-  const double start = input->start_time != AV_NOPTS_VALUE ? static_cast<double>(input->start_time) / AV_TIME_BASE : -1;
-  avformat_close_input(&input);
-  return start;
+  return input->start_time != AV_NOPTS_VALUE ? static_cast<double>(input->start_time) / AV_TIME_BASE : -1;
 }
 
 // The stream starts after the preload, and the encoder's delay of the first

@@ -145,7 +145,7 @@ class TOfferedWhileRunning : public TCustomFFmpeg {
 // its encoders (audio and video) onto workers at the next packet, frames
 // still inside an encoder included; the file is the same packet for packet.
 TEST_F(EncoderWorkers, EncodersMoveOntoWorkersWhenMoreThreadsAreOfferedDuringTheRun) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no workers to move to";
+  if (ProcessorCount() < 2) GTEST_SKIP() << "one processor: no workers to move to";
   const TWorkersCase cases[] = {
       {"flv profile", {Flv1Mp3}, "flv", [](TCustomFFmpeg&) {}},
       {"h264 with delayed frames", {Flv1Mp3}, "mp4",

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 #include "engine/ffmpeg_exception.h"
 #include "medialib/loader.h"
 

@@ -11,6 +11,7 @@
 #include "platform/main_thread.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/deadlock_watchdog.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::test {
 namespace {
@@ -91,10 +92,10 @@ TEST_F(HandlerCalls, ARunClosesItsCodecsUnderTheCodecLock) {
   bool held = false;
   std::atomic<bool> released{false};
   std::atomic<bool> releasedBeforeTheEnd{false};
-  std::thread holder;
+  TWorkerThread holder;
   Task.FOnProgress = [&](TCustomFFmpeg*, int fileIndex, int, int, float, float, int64_t, int64_t, int64_t) {
-    if (fileIndex != -1 || holder.joinable()) return;  // the last report has no file
-    holder = std::thread([&] {
+    if (fileIndex != -1 || holder.Started()) return;  // the last report has no file
+    holder.Start([&] {
       TCodecLockGuard guard(CodecLock());
       {
         std::lock_guard<std::mutex> state(stateLock);
@@ -117,8 +118,8 @@ TEST_F(HandlerCalls, ARunClosesItsCodecsUnderTheCodecLock) {
     ASSERT_TRUE(Task.StartConvert(true));
     TMainThreadDispatcher::Instance().WaitUntil([&] { return terminations > 0; });
   }
-  ASSERT_TRUE(holder.joinable());
-  holder.join();
+  ASSERT_TRUE(holder.Started());
+  holder.Join();
   EXPECT_TRUE(Task.Finished()) << Task.FatalMessage();
   EXPECT_TRUE(releasedBeforeTheEnd);
 }

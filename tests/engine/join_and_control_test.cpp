@@ -138,15 +138,15 @@ TEST_F(JoinAndRunControl, CancelOfATaskThatNeverRanEndsItOnce) {
   Task.ResetTask();
   ASSERT_TRUE(Task.AddInputFile(Flv1Mp3));
   std::atomic<int> terminations{0};
-  std::thread::id deliveredIn;
+  TThreadId deliveredIn;
   Task.FOnTerminate = [&](TCustomFFmpeg*) {
-    deliveredIn = std::this_thread::get_id();
+    deliveredIn = CurrentThreadId();
     ++terminations;
   };
   Task.Cancel(true);
   Task.Cancel(true);
   EXPECT_EQ(terminations, 1);
-  EXPECT_NE(deliveredIn, std::this_thread::get_id());
+  EXPECT_NE(deliveredIn, CurrentThreadId());
 }
 
 TEST_F(JoinAndRunControl, EncoderThatCannotOpenEndsTheRunCleanly) {

@@ -9,6 +9,7 @@
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/offset_fixtures.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
@@ -90,6 +91,7 @@ std::pair<AVCodecID, std::vector<TCaption>> Captions(const std::string& path) {
   std::pair<AVCodecID, std::vector<TCaption>> result{AV_CODEC_ID_NONE, {}};
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return result;
+  const TFormatInputPtr owned(input);
   avformat_find_stream_info(input, nullptr);
   const int stream = av_find_best_stream(input, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
   if (stream >= 0) {
@@ -100,25 +102,23 @@ std::pair<AVCodecID, std::vector<TCaption>> Captions(const std::string& path) {
     AVCodecContext* context = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(context, codec);
     if (avcodec_open2(context, decoder, nullptr) >= 0) {
-      AVPacket* packet = av_packet_alloc();
-      while (av_read_frame(input, packet) >= 0) {
-        AVSubtitle subtitle{};
+      const TPacketPtr packet(av_packet_alloc());
+      while (av_read_frame(input, packet.get()) >= 0) {
+        TSubtitle subtitle;
         int got = 0;
-        if (packet->stream_index == stream && avcodec_decode_subtitle2(context, &subtitle, &got, packet) >= 0 && got) {
+        if (packet->stream_index == stream &&
+            avcodec_decode_subtitle2(context, subtitle.get(), &got, packet.get()) >= 0 && got) {
           TCaption caption{packet->pts * av_q2d(timeBase), packet->duration * av_q2d(timeBase), ""};
-          for (unsigned i = 0; i < subtitle.num_rects; ++i)
-            if (subtitle.rects[i]->ass != nullptr) caption.Text += subtitle.rects[i]->ass;
+          for (unsigned i = 0; i < subtitle->num_rects; ++i)
+            if (subtitle->rects[i]->ass != nullptr) caption.Text += subtitle->rects[i]->ass;
           // Players show nothing for the empty samples MP4 puts between captions.
-          if (subtitle.num_rects > 0) result.second.push_back(caption);
-          avsubtitle_free(&subtitle);
+          if (subtitle->num_rects > 0) result.second.push_back(caption);
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
       }
-      av_packet_free(&packet);
     }
     avcodec_free_context(&context);
   }
-  avformat_close_input(&input);
   return result;
 }
 

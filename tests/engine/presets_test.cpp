@@ -5,6 +5,7 @@
 #include "engine/x264_preset_translation.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/fixtures/temp_dir.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
@@ -15,10 +16,9 @@ using EncoderPresets = EngineTest;
 // The value a private encoder option takes when `options` are applied.
 int64_t PrivateOption(const AVDictionary* options, const char* name, const AVCodec* codec) {
   AVCodecContext* context = avcodec_alloc_context3(codec);
-  AVDictionary* copy = nullptr;
-  av_dict_copy(&copy, options, 0);
-  av_opt_set_dict(context->priv_data, &copy);
-  av_dict_free(&copy);
+  TDictionary copy;
+  av_dict_copy(copy.Address(), options, 0);
+  av_opt_set_dict(context->priv_data, copy.Address());
   int64_t value = -100;
   av_opt_get_int(context->priv_data, name, 0, &value);
   avcodec_free_context(&context);
@@ -77,11 +77,10 @@ TEST_F(TargetPresets, ExplicitNormsAndOtherTypes) {
   EXPECT_EQ(Task.Faudio_channels, 2);
   const AVCodec* mpeg2 = avcodec_find_encoder_by_name("mpeg2video");
   AVCodecContext* encoder = avcodec_alloc_context3(mpeg2);
-  AVDictionary* options = nullptr;
-  Task.Options()->CollectPrivateOptions(encoder, &options);
+  TDictionary options;
+  Task.Options()->CollectPrivateOptions(encoder, options.Address());
   avcodec_free_context(&encoder);
-  EXPECT_EQ(PrivateOption(options, "scan_offset", mpeg2), 1);
-  av_dict_free(&options);
+  EXPECT_EQ(PrivateOption(options.get(), "scan_offset", mpeg2), 1);
 
   Task.ResetTask();
   Task.SetOption("target", "film-dv");
@@ -129,15 +128,14 @@ TEST_F(EncoderPresets, CodecNamePlusPresetFindsTheTranslatedBuiltIn) {
   const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
   ASSERT_NE(x264, nullptr);
   AVCodecContext* encoder = avcodec_alloc_context3(x264);
-  AVDictionary* options = nullptr;
-  Task.Options()->CollectPrivateOptions(encoder, &options);
+  TDictionary options;
+  Task.Options()->CollectPrivateOptions(encoder, options.Address());
   avcodec_free_context(&encoder);
-  EXPECT_EQ(PrivateOption(options, "motion-est", x264), 2);   // umh
-  EXPECT_EQ(PrivateOption(options, "direct-pred", x264), 3);  // auto
-  EXPECT_EQ(PrivateOption(options, "b_strategy", x264), 2);
-  EXPECT_EQ(PrivateOption(options, "weightb", x264), 1);
-  EXPECT_EQ(PrivateOption(options, "sc_threshold", x264), 40);
-  av_dict_free(&options);
+  EXPECT_EQ(PrivateOption(options.get(), "motion-est", x264), 2);   // umh
+  EXPECT_EQ(PrivateOption(options.get(), "direct-pred", x264), 3);  // auto
+  EXPECT_EQ(PrivateOption(options.get(), "b_strategy", x264), 2);
+  EXPECT_EQ(PrivateOption(options.get(), "weightb", x264), 1);
+  EXPECT_EQ(PrivateOption(options.get(), "sc_threshold", x264), 40);
 }
 
 TEST_F(EncoderPresets, EveryBuiltInPresetAppliesWithoutRaising) {

@@ -10,6 +10,7 @@
 #include "medialib/ffmpeg.h"
 #include "platform/main_thread.h"
 #include "tests/fixtures/temp_dir.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 namespace {
@@ -109,7 +110,7 @@ TEST(CodecLock, IsHeldAcrossThreadsAndReentrant) {
   TCodecLockGuard outer(CodecLock());
   TCodecLockGuard inner(CodecLock());
   bool otherGotIt = true;
-  std::thread([&] { otherGotIt = CodecLock().try_lock(); }).join();
+  TWorkerThread([&] { otherGotIt = CodecLock().try_lock(); }).Join();
   EXPECT_FALSE(otherGotIt);
 }
 
@@ -119,7 +120,7 @@ TEST(CodecLock, IsHeldAcrossThreadsAndReentrant) {
 TEST(CodecLock, MainThreadWaitingForTheLockServesSyncCalls) {
   std::atomic<bool> workerHoldsLock{false};
   bool served = false;
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     TCodecLockGuard guard(CodecLock());
     workerHoldsLock = true;
     SyncCall([&] { served = true; });
@@ -129,7 +130,7 @@ TEST(CodecLock, MainThreadWaitingForTheLockServesSyncCalls) {
     TCodecLockGuard guard(CodecLock());
     EXPECT_TRUE(served);
   }
-  worker.join();
+  worker.Join();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "medialib/ffmpeg.h"
 #include "medialib/loader.h"
 #include "platform/main_thread.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 namespace {
@@ -103,13 +104,13 @@ TEST_F(LoggerTest, WorkerLinesReachTheHandlerInTheMainThreadOrAtOnce) {
     Logger().SetTriggerEventInMainThread(inMain);
     std::atomic<bool> done{false};
     uint32_t workerId = 0;
-    std::thread worker([&] {
+    TWorkerThread worker([&] {
       workerId = CurrentThreadID();
       Logger().Log(this, llError, "from worker");
       done = true;
     });
     TMainThreadDispatcher::Instance().WaitUntil([&] { return done.load(); });
-    worker.join();
+    worker.Join();
     ASSERT_FALSE(Lines().empty());
     EXPECT_EQ(Lines().back().Text, "from worker");
     EXPECT_EQ(Lines().back().ThreadID, workerId);
@@ -136,11 +137,11 @@ TEST_F(LoggerTest, PartsFromTwoThreadsStayApart) {
     av_log(nullptr, AV_LOG_WARNING, "%s\n", second);
     ++finished;
   };
-  std::thread a(speaker, "a1", "a2");
-  std::thread b(speaker, "b1", "b2");
+  TWorkerThread a([&] { speaker("a1", "a2"); });
+  TWorkerThread b([&] { speaker("b1", "b2"); });
   TMainThreadDispatcher::Instance().WaitUntil([&] { return finished == 2; });
-  a.join();
-  b.join();
+  a.Join();
+  b.Join();
   auto texts = Texts();
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"a1a2", "b1b2"}));

@@ -8,6 +8,7 @@
 #include "medialib/ffmpeg.h"
 #include "medialib/unicode_io.h"
 #include "tests/fixtures/temp_dir.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora {
 namespace {
@@ -126,16 +127,16 @@ TEST(GetFileSize, ExistingAndMissingFiles) {
 }
 
 TEST(GetMetadataValue, StoredValueOrDefault) {
-  AVDictionary* metadata = nullptr;
-  av_dict_set(&metadata, "title", "Clip", 0);
-  EXPECT_EQ(GetMetadataValue(metadata, "title", "N/A"), "Clip");
-  EXPECT_EQ(GetMetadataValue(metadata, "name", "N/A"), "N/A");
+  TDictionary metadata;
+  av_dict_set(metadata.Address(), "title", "Clip", 0);
+  EXPECT_EQ(GetMetadataValue(metadata.get(), "title", "N/A"), "Clip");
+  EXPECT_EQ(GetMetadataValue(metadata.get(), "name", "N/A"), "N/A");
   EXPECT_EQ(GetMetadataValue(nullptr, "title", ""), "");
-  av_dict_free(&metadata);
 }
 
 TEST(CodecDescription, NameLongNameOrTag) {
-  AVCodecParameters* parameters = avcodec_parameters_alloc();
+  const TCodecParametersPtr owned(avcodec_parameters_alloc());
+  AVCodecParameters* parameters = owned.get();
   ASSERT_NE(parameters, nullptr);
   parameters->codec_id = AV_CODEC_ID_FLV1;
   EXPECT_EQ(CodecDescription(parameters), "flv(FLV / Sorenson Spark / Sorenson H.263 (Flash Video))");
@@ -146,7 +147,6 @@ TEST(CodecDescription, NameLongNameOrTag) {
   EXPECT_EQ(CodecDescription(parameters), "abcd / 0x64636261");
   parameters->codec_tag = 0x0001;
   EXPECT_EQ(CodecDescription(parameters), "0x0001");
-  avcodec_parameters_free(&parameters);
 
   const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MP3);
   ASSERT_NE(encoder, nullptr);

@@ -14,12 +14,12 @@ namespace vexmora {
 namespace {
 
 // A frame of one flat colour, given in BGR, in the requested pixel format.
-AVFrame* FlatFrame(AVPixelFormat format, int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-  AVFrame* bgr = av_frame_alloc();
+TFramePtr FlatFrame(AVPixelFormat format, int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+  TFramePtr bgr(av_frame_alloc());
   bgr->format = AV_PIX_FMT_BGR24;
   bgr->width = width;
   bgr->height = height;
-  EXPECT_GE(av_frame_get_buffer(bgr, 1), 0);
+  EXPECT_GE(av_frame_get_buffer(bgr.get(), 1), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       uint8_t* pixel = bgr->data[0] + y * bgr->linesize[0] + x * 3;
@@ -29,16 +29,14 @@ AVFrame* FlatFrame(AVPixelFormat format, int width, int height, uint8_t b, uint8
     }
   if (format == AV_PIX_FMT_BGR24) return bgr;
 
-  AVFrame* converted = av_frame_alloc();
+  TFramePtr converted(av_frame_alloc());
   converted->format = format;
   converted->width = width;
   converted->height = height;
-  EXPECT_GE(av_frame_get_buffer(converted, 0), 0);
-  SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, format,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
-  sws_scale(scaler, bgr->data, bgr->linesize, 0, height, converted->data, converted->linesize);
-  sws_freeContext(scaler);
-  av_frame_free(&bgr);
+  EXPECT_GE(av_frame_get_buffer(converted.get(), 0), 0);
+  const TSwsPtr scaler(
+      sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, format, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  sws_scale(scaler.get(), bgr->data, bgr->linesize, 0, height, converted->data, converted->linesize);
   return converted;
 }
 
@@ -64,35 +62,33 @@ TEST(ConvertToBitmap, AnyFormatBecomesABgrBitmapOfTheFrameSize) {
   TRGBConvertContext context;
   for (const auto& c : cases) {
     SCOPED_TRACE(av_get_pix_fmt_name(c.Format));
-    AVFrame* frame = FlatFrame(c.Format, c.Width, c.Height, 40, 160, 220);
-    ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame), c.Format, c.Height, c.Width));
+    const TFramePtr frame = FlatFrame(c.Format, c.Width, c.Height, 40, 160, 220);
+    ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame.get()), c.Format, c.Height, c.Width));
     ASSERT_NE(context.Bitmap, nullptr);
     EXPECT_EQ(context.Bitmap->Width(), c.Width);
     EXPECT_EQ(context.Bitmap->Height(), c.Height);
-    EXPECT_EQ(context.RGBPictureRef.Data[0], context.RGBBuf);
+    EXPECT_EQ(context.RGBPictureRef.Data[0], context.RGBBuf.get());
     ExpectFlatBitmap(*context.Bitmap, 40, 160, 220, c.Tolerance);
-    av_frame_free(&frame);
   }
 }
 
 TEST(ConvertToBitmap, EvenBgrFrameWithBitmapRowsIsCopiedWithoutScaler) {
   TRGBConvertContext context;
-  AVFrame* frame = FlatFrame(AV_PIX_FMT_BGR24, 8, 4, 1, 2, 3);  // 24-byte rows: already aligned
-  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame), AV_PIX_FMT_BGR24, 4, 8));
+  const TFramePtr frame = FlatFrame(AV_PIX_FMT_BGR24, 8, 4, 1, 2, 3);  // 24-byte rows: already aligned
+  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame.get()), AV_PIX_FMT_BGR24, 4, 8));
   EXPECT_EQ(context.RGBPictureRef.Data[0], frame->data[0]);
   EXPECT_EQ(context.toRGB_convert_ctx, nullptr);
   EXPECT_EQ(context.RGBBuf, nullptr);
   ExpectFlatBitmap(*context.Bitmap, 1, 2, 3, 0);
-  av_frame_free(&frame);
 }
 
 TEST(ConvertToBitmap, BufferOnlyGrowsAndResetFreesEverything) {
   TRGBConvertContext context;
-  AVFrame* large = FlatFrame(AV_PIX_FMT_YUV420P, 64, 64, 0, 0, 0);
-  AVFrame* small = FlatFrame(AV_PIX_FMT_YUV420P, 16, 16, 255, 255, 255);
-  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(large), AV_PIX_FMT_YUV420P, 64, 64));
+  const TFramePtr large = FlatFrame(AV_PIX_FMT_YUV420P, 64, 64, 0, 0, 0);
+  const TFramePtr small = FlatFrame(AV_PIX_FMT_YUV420P, 16, 16, 255, 255, 255);
+  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(large.get()), AV_PIX_FMT_YUV420P, 64, 64));
   const int largeSize = context.RGBBufSize;
-  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(small), AV_PIX_FMT_YUV420P, 16, 16));
+  ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(small.get()), AV_PIX_FMT_YUV420P, 16, 16));
   EXPECT_EQ(context.RGBBufSize, largeSize);
   EXPECT_EQ(context.Bitmap->Width(), 16);
   ExpectFlatBitmap(*context.Bitmap, 255, 255, 255, 6);
@@ -102,8 +98,6 @@ TEST(ConvertToBitmap, BufferOnlyGrowsAndResetFreesEverything) {
   EXPECT_EQ(context.RGBBuf, nullptr);
   EXPECT_EQ(context.RGBBufSize, 0);
   EXPECT_EQ(context.toRGB_convert_ctx, nullptr);
-  av_frame_free(&large);
-  av_frame_free(&small);
 }
 
 // The scaler writes whole blocks of pixels: into a buffer of tightly packed
@@ -123,16 +117,16 @@ TEST(ConvertToBitmap, TheScalerNeverWritesPastTheBufferItIsGiven) {
       const int size = RGBBufferSize(context.RGBPixFmt, width, height);
       ASSERT_GT(size, 0);
       // The buffer is big enough already, so the conversion keeps it.
-      context.RGBBuf = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(size + Guard)));
+      context.RGBBuf.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(size + Guard))));
       context.RGBBufSize = size + Guard;
-      std::memset(context.RGBBuf + size, GuardByte, Guard);
-      AVFrame* frame = FlatFrame(format, width, height, 40, 160, 220);
-      ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame), format, height, width));
+      std::memset(context.RGBBuf.get() + size, GuardByte, Guard);
+      const TFramePtr frame = FlatFrame(format, width, height, 40, 160, 220);
+      ASSERT_TRUE(ConvertToBitmap(context, PlanesOf(frame.get()), format, height, width));
       int touched = 0;
-      for (int index = size; index < size + Guard; ++index) touched += context.RGBBuf[index] != GuardByte ? 1 : 0;
+      for (int index = size; index < size + Guard; ++index)
+        touched += context.RGBBuf.get()[index] != GuardByte ? 1 : 0;
       EXPECT_EQ(touched, 0);
       ExpectFlatBitmap(*context.Bitmap, 40, 160, 220, 4);
-      av_frame_free(&frame);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "tests/fixtures/deadlock_watchdog.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora {
 namespace {
@@ -72,14 +73,13 @@ int Remux(const std::string& inputURL, const std::string& outputURL) {
   EXPECT_EQ(OpenOutputFile(output, outputURL), 0);
   EXPECT_GE(avformat_write_header(output, nullptr), 0);
   int packets = 0;
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(input, packet) >= 0) {
-    av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
+  const TPacketPtr packet(av_packet_alloc());
+  while (av_read_frame(input, packet.get()) >= 0) {
+    av_packet_rescale_ts(packet.get(), input->streams[packet->stream_index]->time_base,
                          output->streams[packet->stream_index]->time_base);
-    EXPECT_GE(av_interleaved_write_frame(output, packet), 0);
+    EXPECT_GE(av_interleaved_write_frame(output, packet.get()), 0);
     ++packets;
   }
-  av_packet_free(&packet);
   EXPECT_GE(av_write_trailer(output), 0);
   CloseOutputFile(output);
   avformat_free_context(output);
@@ -90,14 +90,13 @@ int Remux(const std::string& inputURL, const std::string& outputURL) {
 int CountPackets(const std::string& name) {
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, name.c_str(), nullptr, nullptr) < 0) return -1;
+  const TFormatInputPtr owned(input);
   int packets = 0;
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(input, packet) >= 0) {
+  const TPacketPtr packet(av_packet_alloc());
+  while (av_read_frame(input, packet.get()) >= 0) {
     ++packets;
-    av_packet_unref(packet);
+    av_packet_unref(packet.get());
   }
-  av_packet_free(&packet);
-  avformat_close_input(&input);
   return packets;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/text_file.h"
 #include "tests/fixtures/temp_dir.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 namespace {
@@ -46,18 +47,18 @@ TEST(BackgroundWriter, ThreadsHandingOverAndWaitingAtOnceAllSeeTheirContentWritt
   const test::TTempDir folder;
   const std::string file = folder.File("list.json");
   TBackgroundWriter writer(file);
-  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<TWorkerThread>> threads;
   for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&writer, t] {
+    threads.push_back(std::make_unique<TWorkerThread>([&writer, t] {
       for (int i = 0; i < 100; ++i) {
         writer.Write(std::to_string(t) + ":" + std::to_string(i));
         if (i % 10 == 0) {
           EXPECT_TRUE(writer.Flush());
         }
       }
-    });
+    }));
   }
-  for (std::thread& thread : threads) thread.join();
+  for (const auto& thread : threads) thread->Join();
   ASSERT_TRUE(writer.Flush());
   const std::string written = Content(file);
   EXPECT_TRUE(written == "0:99" || written == "1:99") << written;

@@ -1,10 +1,11 @@
 #include "platform/main_thread.h"
+#include "platform/worker_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace vexmora {
@@ -13,7 +14,7 @@ namespace {
 TEST(MainThreadDispatcher, TestThreadIsTheMainThread) {
   EXPECT_TRUE(TMainThreadDispatcher::Instance().IsMainThread());
   bool workerIsMain = true;
-  std::thread([&] { workerIsMain = TMainThreadDispatcher::Instance().IsMainThread(); }).join();
+  TWorkerThread([&] { workerIsMain = TMainThreadDispatcher::Instance().IsMainThread(); }).Join();
   EXPECT_FALSE(workerIsMain);
 }
 
@@ -28,30 +29,30 @@ TEST(MainThreadDispatcher, SyncCallFromMainThreadRunsAtOnce) {
 // their calls; every call runs in the main thread and exactly once.
 TEST(MainThreadDispatcher, WorkersBlockUntilTheWaitingMainThreadRanTheirCalls) {
   auto& dispatcher = TMainThreadDispatcher::Instance();
-  const auto mainId = std::this_thread::get_id();
+  const TThreadId mainId = CurrentThreadId();
   constexpr int Workers = 4;
   constexpr int CallsPerWorker = 25;
   std::atomic<int> finishedWorkers{0};
   std::atomic<int> callsInMain{0};
   std::atomic<int> callsElsewhere{0};
 
-  std::vector<std::thread> workers;
+  std::vector<std::unique_ptr<TWorkerThread>> workers;
   for (int w = 0; w < Workers; ++w) {
-    workers.emplace_back([&] {
+    workers.push_back(std::make_unique<TWorkerThread>([&] {
       for (int i = 0; i < CallsPerWorker; ++i) {
         bool ran = false;
         SyncCall([&] {
-          (std::this_thread::get_id() == mainId ? callsInMain : callsElsewhere)++;
+          (CurrentThreadId() == mainId ? callsInMain : callsElsewhere)++;
           ran = true;
         });
         // The call has finished before SyncCall returns.
         if (!ran) callsElsewhere += 1000;
       }
       ++finishedWorkers;
-    });
+    }));
   }
   dispatcher.WaitUntil([&] { return finishedWorkers == Workers; });
-  for (auto& worker : workers) worker.join();
+  for (auto& worker : workers) worker->Join();
 
   EXPECT_EQ(callsInMain, Workers * CallsPerWorker);
   EXPECT_EQ(callsElsewhere, 0);
@@ -60,7 +61,7 @@ TEST(MainThreadDispatcher, WorkersBlockUntilTheWaitingMainThreadRanTheirCalls) {
 TEST(MainThreadDispatcher, ExceptionOfTheCallReachesTheWorker) {
   std::atomic<bool> done{false};
   std::string caught;
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     try {
       SyncCall([] { throw std::runtime_error("handler failed"); });
     } catch (const std::runtime_error& error) {
@@ -69,7 +70,7 @@ TEST(MainThreadDispatcher, ExceptionOfTheCallReachesTheWorker) {
     done = true;
   });
   TMainThreadDispatcher::Instance().WaitUntil([&] { return done.load(); });
-  worker.join();
+  worker.Join();
   EXPECT_EQ(caught, "handler failed");
 }
 
@@ -78,12 +79,12 @@ TEST(MainThreadDispatcher, WakeUpHandlerHearsOfQueuedCalls) {
   std::atomic<int> wakeUps{0};
   dispatcher.SetWakeUpHandler([&] { ++wakeUps; });
   std::atomic<bool> done{false};
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     SyncCall([] {});
     done = true;
   });
   dispatcher.WaitUntil([&] { return done.load(); });
-  worker.join();
+  worker.Join();
   dispatcher.SetWakeUpHandler(nullptr);
   EXPECT_EQ(wakeUps, 1);
 }
@@ -93,7 +94,7 @@ TEST(MainThreadDispatcher, ProcessMessagesServesQueueAndPumpExtension) {
   std::atomic<bool> ran{false};
   int pumped = 0;
   SetMessagePumpExtension([&] { ++pumped; });
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     queued = true;
     SyncCall([&] { ran = true; });
   });
@@ -101,7 +102,7 @@ TEST(MainThreadDispatcher, ProcessMessagesServesQueueAndPumpExtension) {
     if (queued) ProcessMessages();
     std::this_thread::yield();
   }
-  worker.join();
+  worker.Join();
   SetMessagePumpExtension(nullptr);
   EXPECT_TRUE(ran);
   EXPECT_GE(pumped, 1);
@@ -114,7 +115,7 @@ TEST(MainThreadDispatcher, PumpingWaitServesCallsAndRunsThePumpUntilDone) {
   std::atomic<int> pumped{0};
   std::atomic<bool> finished{false};
   SetMessagePumpExtension([&] { ++pumped; });
-  std::thread worker([&] {
+  TWorkerThread worker([&] {
     SyncCall([&] { ++served; });
     // Its second call comes once the GUI's events have run a few times.
     while (pumped < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -123,15 +124,16 @@ TEST(MainThreadDispatcher, PumpingWaitServesCallsAndRunsThePumpUntilDone) {
   });
   EXPECT_TRUE(PumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(60),
                                 std::chrono::milliseconds(5)));
-  worker.join();
+  worker.Join();
   SetMessagePumpExtension(nullptr);
   EXPECT_EQ(served, 2);
   EXPECT_GE(pumped, 5) << "the GUI's events ran during the wait, not only at its end";
 }
 
 TEST(MainThreadDispatcher, PumpingWaitGivesUpAfterItsTimeout) {
-  int pumped = 0;
-  SetMessagePumpExtension([&] { ++pumped; });
+  std::atomic<int> pumped{0};
+  std::atomic<int> pumpedElsewhere{0};
+  SetMessagePumpExtension([&] { ++(TMainThreadDispatcher::Instance().IsMainThread() ? pumped : pumpedElsewhere); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(50)));
   const auto waited = std::chrono::steady_clock::now() - start;
@@ -140,11 +142,10 @@ TEST(MainThreadDispatcher, PumpingWaitGivesUpAfterItsTimeout) {
   EXPECT_GE(pumped, 2);
 
   // Outside the main thread the GUI's events are not run.
-  const int before = pumped;
-  std::thread other([] { PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(20)); });
-  other.join();
+  TWorkerThread other([] { PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(20)); });
+  other.Join();
   SetMessagePumpExtension(nullptr);
-  EXPECT_EQ(pumped, before);
+  EXPECT_EQ(pumpedElsewhere, 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/work_queue.h"
+#include "platform/worker_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "player/read_thread.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora::player {
 namespace {
@@ -59,13 +60,13 @@ TEST(PacketQueueTest, AbortWakesABlockedGetAndFlushFreesEverything) {
   TPacketQueue queue;
   queue.Start();
   int result = 1;
-  std::thread reader([&] {
+  TWorkerThread reader([&] {
     TPacketPtr out;
     result = queue.Get(out, true);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   queue.Abort();
-  reader.join();
+  reader.Join();
   EXPECT_EQ(result, -1);
 
   TPacketPtr packet = PacketOfSize(10);

@@ -21,6 +21,7 @@
 #include "player/custom_player.h"
 #include "tests/player/player_fixture.h"
 #include "tests/player/two_sound_streams.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 namespace {
@@ -257,13 +258,13 @@ TEST_F(PlayerSafetyTest, OpeningAnInputThatHangsGivesUpOrIsCutShortByStop) {
 
   // Without a time limit: a Stop that comes in while Open waits ends it.
   FPlayer.SetOpenTimeout(0);
-  std::thread stopper([this] {
+  TWorkerThread stopper([this] {
     std::this_thread::sleep_for(milliseconds(200));
     SyncCall([this] { FPlayer.Stop(false); });
   });
   const auto again = Clock::now();
   EXPECT_FALSE(FPlayer.Open(server.Url(), &FSink));
-  stopper.join();
+  stopper.Join();
   EXPECT_LT(Clock::now() - again, seconds(5));
   EXPECT_TRUE(FPlayer.Paused());
 }

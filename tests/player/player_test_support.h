@@ -17,7 +17,8 @@
 #include "platform/bitmap.h"
 #include "platform/main_thread.h"
 #include "player/display_sink.h"
-#include "player/sync_primitives.h"
+#include "platform/waits.h"
+#include "platform/worker_thread.h"
 #include "tests/fixtures/deadlock_watchdog.h"
 
 namespace vexmora::test {
@@ -30,7 +31,7 @@ inline void UseDummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
 // the GUI's events, until `done()` or the timeout.
 inline bool WaitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  return player::WaitServed(done, timeout, std::chrono::milliseconds(5));
+  return PumpMessagesUntil(done, timeout, std::chrono::milliseconds(5));
 }
 
 // Stands in for the GUI thread's own event processing: events posted to it
@@ -165,7 +166,7 @@ class TRecordingSink : public TDisplaySink {
     std::lock_guard<std::mutex> guard(FLock);
     ++FClears;
     // The next file may be drawn by another thread.
-    FDrawingThread = std::thread::id();
+    FDrawingThread = TThreadId();
   }
 
   std::vector<TPicture> Pictures() const {
@@ -208,9 +209,9 @@ class TRecordingSink : public TDisplaySink {
       if (FSink.FInCall.exchange(true)) FSink.Violation(std::string(name) + " overlaps another call");
       {
         std::lock_guard<std::mutex> guard(FSink.FLock);
-        if (FSink.FDrawingThread == std::thread::id())
-          FSink.FDrawingThread = std::this_thread::get_id();
-        else if (FSink.FDrawingThread != std::this_thread::get_id())
+        if (FSink.FDrawingThread == TThreadId())
+          FSink.FDrawingThread = CurrentThreadId();
+        else if (FSink.FDrawingThread != CurrentThreadId())
           FSink.FViolations.push_back(std::string(name) + " called from a second thread");
       }
       TRecordingSink* owner = &FSink;
@@ -251,7 +252,7 @@ class TRecordingSink : public TDisplaySink {
   mutable std::mutex FLock;
   std::atomic<bool> FInCall{false};
   std::atomic<int64_t> FLastArrived{-1};
-  std::thread::id FDrawingThread;
+  TThreadId FDrawingThread;
   std::vector<TPicture> FPictures;
   std::vector<TWaveform> FWaveforms;
   std::vector<TSize> FSurfaces;

@@ -12,6 +12,7 @@
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/probe/probe_test_files.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora {
 namespace {
@@ -254,6 +255,7 @@ TEST_F(AVProbeTest, AttachedContainerIsReadOnly) {
   const std::string path = test::WriteFlvFixture(TFlvFixture::VideoOnly, FDir.Path());
   AVFormatContext* container = nullptr;
   ASSERT_GE(avformat_open_input(&container, path.c_str(), nullptr, nullptr), 0);
+  const TFormatInputPtr owned(container);
   ASSERT_GE(avformat_find_stream_info(container, nullptr), 0);
   FProbe.SetFileHandle(container);
   EXPECT_EQ(FProbe.FirstVideoStreamIndex(), 0);
@@ -274,7 +276,6 @@ TEST_F(AVProbeTest, AttachedContainerIsReadOnly) {
     EXPECT_EQ(FProbe.LastErrMsg(), "file cannot be seeked, handle is readonly.");
   }
   FProbe.CloseFile();
-  avformat_close_input(&container);
 }
 
 TEST_F(AVProbeTest, CopyToBitmapBeforeDecodeLeavesTheBitmapAlone) {

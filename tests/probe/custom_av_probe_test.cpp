@@ -17,6 +17,7 @@
 #include "tests/fixtures/log_capture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/probe/probe_test_files.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora {
 namespace {
@@ -152,6 +153,7 @@ TEST_F(CustomAVProbeTest, AttachedContainerIsDescribedButNotClosed) {
   const std::string path = Fixture(TFlvFixture::H264Aac);
   AVFormatContext* container = nullptr;
   ASSERT_GE(avformat_open_input(&container, path.c_str(), nullptr, nullptr), 0);
+  const TFormatInputPtr owned(container);
   ASSERT_GE(avformat_find_stream_info(container, nullptr), 0);
   {
     TCustomAVProbe attached;
@@ -165,10 +167,8 @@ TEST_F(CustomAVProbeTest, AttachedContainerIsDescribedButNotClosed) {
     EXPECT_EQ(attached.FileHandle(), nullptr);
   }
   // Still ours and still usable.
-  AVPacket* packet = av_packet_alloc();
-  EXPECT_GE(av_read_frame(container, packet), 0);
-  av_packet_free(&packet);
-  avformat_close_input(&container);
+  const TPacketPtr packet(av_packet_alloc());
+  EXPECT_GE(av_read_frame(container, packet.get()), 0);
 }
 
 TEST_F(CustomAVProbeTest, StreamInfoOfEachKind) {

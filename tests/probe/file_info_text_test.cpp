@@ -8,6 +8,7 @@
 #include "medialib/loader.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/probe/probe_test_files.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora {
 namespace {
@@ -80,15 +81,14 @@ TEST(ID3KeyName, TranslatesExactFrameNamesOnly) {
 
 class MetadataDumpTest : public ::testing::Test {
  protected:
-  ~MetadataDumpTest() override { av_dict_free(&FMetadata); }
-  void Set(const char* key, const char* value) { av_dict_set(&FMetadata, key, value, 0); }
-  AVDictionary* FMetadata = nullptr;
+  void Set(const char* key, const char* value) { av_dict_set(FMetadata.Address(), key, value, 0); }
+  TDictionary FMetadata;
 };
 
 TEST_F(MetadataDumpTest, NothingWithoutTagsOrWithOnlyALanguage) {
-  EXPECT_THAT(MetadataDump(FMetadata, ""), ElementsAre());
+  EXPECT_THAT(MetadataDump(FMetadata.get(), ""), ElementsAre());
   Set("language", "eng");
-  EXPECT_THAT(MetadataDump(FMetadata, "  "), ElementsAre());
+  EXPECT_THAT(MetadataDump(FMetadata.get(), "  "), ElementsAre());
 }
 
 TEST_F(MetadataDumpTest, OneLinePerTagInLibraryOrderWithoutTheLanguage) {
@@ -96,7 +96,7 @@ TEST_F(MetadataDumpTest, OneLinePerTagInLibraryOrderWithoutTheLanguage) {
   Set("language", "eng");
   Set("encoder", "Lavf");
   Set("a-rather-long-key-name", "v");
-  EXPECT_THAT(MetadataDump(FMetadata, "  "),
+  EXPECT_THAT(MetadataDump(FMetadata.get(), "  "),
               ElementsAre("  Metadata:", "    title           : A Song", "    encoder         : Lavf",
                           "    a-rather-long-key-name: v"));
 }
@@ -104,10 +104,6 @@ TEST_F(MetadataDumpTest, OneLinePerTagInLibraryOrderWithoutTheLanguage) {
 // The whole-file lines, on a real container whose values are set as needed.
 class FileInfoLinesTest : public ::testing::Test {
  protected:
-  struct TInputClose {
-    void operator()(AVFormatContext* container) const { avformat_close_input(&container); }
-  };
-
   void SetUp() override {
     ASSERT_TRUE(TFFmpegLoader::Instance().Load(ProbeLibraries));
     const std::string path = test::WriteTransportStream(FDir.File("two_streams.ts"));
@@ -118,7 +114,7 @@ class FileInfoLinesTest : public ::testing::Test {
   }
 
   test::TTempDir FDir;
-  std::unique_ptr<AVFormatContext, TInputClose> FContainer;
+  TFormatInputPtr FContainer;
 };
 
 TEST_F(FileInfoLinesTest, SizeTextChangesUnitAboveOneKilobyte) {

@@ -23,6 +23,7 @@ extern "C" {
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/profile_conversion.h"
 #include "tests/fixtures/temp_dir.h"
+#include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
@@ -186,9 +187,9 @@ TEST_F(DeliveredProfiles, EveryProfileConvertsAShortFile) {
     EXPECT_EQ(run.Failure, "");
     AVFormatContext* output = nullptr;
     ASSERT_EQ(avformat_open_input(&output, run.Output.c_str(), nullptr, nullptr), 0);
+    const TFormatInputPtr owned(output);
     EXPECT_GE(avformat_find_stream_info(output, nullptr), 0);
     EXPECT_GT(output->nb_streams, 0u);
-    avformat_close_input(&output);
   }
 }
 

@@ -258,16 +258,15 @@ void TRun::HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame)
 
 int TRun::DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* packet) {
   if (packet == nullptr) return 0;
-  AVSubtitle subtitle{};
+  TSubtitle subtitle;
   int got = 0;
-  const int result = avcodec_decode_subtitle2(ist.dec.get(), &subtitle, &got, const_cast<AVPacket*>(packet));
+  const int result = avcodec_decode_subtitle2(ist.dec.get(), subtitle.get(), &got, const_cast<AVPacket*>(packet));
   if (result < 0) return -1;
   if (got == 0) return 0;
   if (ist.pts >= KeepFrom(ist))
     for (auto& ost : FOst)
       if (ost->source_index == istIndex && ost->encoding_needed)
-        DoSubtitleOut(*ost, subtitle, ist.pts);
-  avsubtitle_free(&subtitle);
+        DoSubtitleOut(*ost, *subtitle, ist.pts);
   return 0;
 }
 

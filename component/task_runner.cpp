@@ -1,4 +1,4 @@
-#include "component/ffmpeg_component.h"
+#include "component/task_runner.h"
 
 #include <stdexcept>
 
@@ -53,9 +53,7 @@ TCustomFFmpegVCL::~TCustomFFmpegVCL() {
   { std::lock_guard<std::recursive_mutex> guard(FTerminateLock); }
   DropAllPreviews();
   FFFmpegList.Clear();
-  std::lock_guard<std::mutex> guard(FDeliveryLock);
-  for (std::thread& thread : FDeliveryThreads)
-    if (thread.joinable()) thread.join();
+  FNotices.WaitIdle();
 }
 
 void TCustomFFmpegVCL::CheckWorking(const char* operation) const {
@@ -219,12 +217,7 @@ void TCustomFFmpegVCL::ClearTasks() {
   DropAllPreviews();
   FFFmpegList.Clear();
   FPreviewDelivery.Open();
-  {
-    std::lock_guard<std::mutex> guard(FDeliveryLock);
-    for (std::thread& thread : FDeliveryThreads)
-      if (thread.joinable()) thread.join();
-    FDeliveryThreads.clear();
-  }
+  FNotices.WaitIdle();
   FLastErrMsg.clear();
   FCompleteTasks = 0;
   FCurrentTask = -1;

@@ -1,4 +1,4 @@
-#include "engine/custom_ffmpeg.h"
+#include "engine/conversion_task.h"
 
 #include <cstring>
 

@@ -8,12 +8,12 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "component/ffmpeg_list.h"
 #include "component/option_records.h"
 #include "component/preview_delivery.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 
@@ -81,7 +81,7 @@ class TCustomFFmpegVCL {
   void SetProgressInterval(int AValue) { FProgressInterval = AValue <= 100 ? 100 : AValue; }
   TThreadPriority ThreadPriority = tpNormal;
   // Processors that the codecs of the running tasks share.
-  int Processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int Processors = ProcessorCount();
   // Tasks of other components that run beside this one's and share the
   // processors with them (set before Start).
   int TasksAlongside = 0;
@@ -152,9 +152,8 @@ class TCustomFFmpegVCL {
   std::atomic<bool> FThreadMode{false};
   std::atomic<bool> FWorking{false};
 
-  // Threads that deliver terminate notices in thread mode.
-  std::mutex FDeliveryLock;
-  std::vector<std::thread> FDeliveryThreads;
+  // Delivers the terminate notices of thread mode, in order.
+  TSerialWorker FNotices;
 
   // The preview tabs of the tasks (main thread only), and the hand-over of
   // preview pictures; declared last, so it goes first.

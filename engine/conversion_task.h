@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/run_structures.h"
 #include "engine/task_settings.h"
 #include "medialib/ffmpeg.h"
+#include "platform/worker_thread.h"
 
 namespace vexmora {
 
@@ -257,14 +257,15 @@ class TCustomFFmpeg : public TTaskSettings {
   std::atomic<int> FOfferedCodecThreads{NoCodecThreadOffer};
   bool FFatalException = false;
   std::string FFatalMessage;
-  std::thread FThread;
   std::mutex FStateLock;
   std::condition_variable FStateChanged;
   bool FPaused = false;
   bool FWorkerRunning = false;
-  std::thread::id FWorkerId;
+  TThreadId FWorkerId;
   bool FTerminateDelivering = false;
-  std::thread FTerminateThread;
+  // Last: they go first, while everything their bodies use is still there.
+  TWorkerThread FThread;
+  TWorkerThread FTerminateThread;
 };
 
 }  // namespace vexmora
