@@ -13,7 +13,7 @@ vexmora=$1 delivered=$2
 
 # shellcheck source=xvfb_support.sh
 source "$(dirname "$0")/xvfb_support.sh"
-begin_xvfb_test
+begin_session
 
 start_xvfb
 fresh_user

@@ -17,7 +17,7 @@ vexmora=$1 make_sample=$2 screen_shot=$3 delivered=$4 screenshots=$5
 
 # shellcheck source=xvfb_support.sh
 source "$(dirname "$0")/xvfb_support.sh"
-begin_xvfb_test
+begin_session
 
 start_xvfb
 fresh_user

@@ -79,23 +79,3 @@ quit_program() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
-# For a script that needs no more: a fresh `work` folder, removed at the end
-# together with the program and the X server, and `fail MESSAGE`, which shows
-# the program's log ($work/program.log).
-begin_xvfb_test() {
-  work=$(mktemp -d)
-  xvfb_pid="" program_pid=""
-  trap end_xvfb_test EXIT
-}
-
-end_xvfb_test() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$work/program.log" ] && sed 's/^/  vexmora: /' "$work/program.log" >&2
-  exit 1
-}
