@@ -406,6 +406,7 @@ class TAppCore {
   std::chrono::steady_clock::time_point FRunStarted;
   int FPendingSteps = 0;         // armed steps after a run
   std::vector<int> FStoppedRows;  // in the order the user stopped them
+  int FStartingRow = -1;          // the row whose task is being made, off the waiting list and on no lane yet
 
   // Merge state.
   bool FMergeOn = false;

@@ -70,7 +70,8 @@ TBatchFigures TAppCore::BatchProgress() const {
       continue;
     TBatchRow figures;
     figures.Seconds = RowSeconds(row);
-    const bool waiting = std::find(FPendingRows.begin(), FPendingRows.end(), row) != FPendingRows.end();
+    const bool waiting =
+        row == FStartingRow || std::find(FPendingRows.begin(), FPendingRows.end(), row) != FPendingRows.end();
     const bool running = RowConverting(row);
     figures.Ended = !FConverting || (!waiting && !running);
     int percent = 0;  // "---" while the length is not known

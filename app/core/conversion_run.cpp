@@ -125,7 +125,11 @@ void TAppCore::StartNextOnLane(int laneIndex) {
     const int row = FPendingRows.front();
     FPendingRows.pop_front();
     std::string failure;
-    if (StartRowOnLane(lane, row, failure)) break;
+    // Opening the input may serve the window's events: the row is not done meanwhile.
+    FStartingRow = row;
+    const bool started = StartRowOnLane(lane, row, failure);
+    FStartingRow = -1;
+    if (started) break;
     EndRow(row, TTerminateInfo{row, false, true, failure});
   }
   if (lane.Row < 0) ShareFreedLane();

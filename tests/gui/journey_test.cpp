@@ -3,6 +3,7 @@
 // on, a run paused, stopped and started again; each journey is checked by
 // what the list and the windows on top show and by the files left on disk.
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -136,6 +137,9 @@ TEST_F(JourneyTest, AFileEditedWithCropPadScaleAndTextConvertsWithThePreviewOn) 
     ASSERT_TRUE(WaitFor([this] { return Find<QPushButton>("btnResume")->isEnabled(); }));
     WaitFor([tabs] { return tabs->count() > 0 && tabs->currentWidget()->isVisible(); }, 5000);
     Picture(QStringLiteral("paused-with-preview"));
+    // The paused file is not counted as done beside Start.
+    EXPECT_TRUE(Find<QLabel>("lblBatchProgress")->text().startsWith(QStringLiteral("0 of 1 file\n")))
+        << Find<QLabel>("lblBatchProgress")->text().toStdString();
     Click(Find("btnResume"));
   }
   QObject::disconnect(firstPicture);
