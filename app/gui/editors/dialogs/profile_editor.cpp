@@ -17,14 +17,14 @@
 #include "app/gui/editors/dialogs/naming_dialog.h"
 #include "app/gui/editors/controls/qt_text.h"
 #include "profiles/user_profiles.h"
+#include "app/gui/editors/controls/widget_naming.h"
 
 namespace vexmora {
 
 namespace {
 
 QComboBox* ChoiceBox(const char* name, QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
+  auto* box = Named(new QComboBox(parent), name);
   box->setMinimumContentsLength(10);
   return box;
 }
@@ -74,8 +74,7 @@ ProfileEditor::ProfileEditor(TProfileStore& store, const TProfileLists& lists, T
 
 void ProfileEditor::BuildBoxes() {
   auto label = [this](const char* name, std::string TSettingsTexts::* text, QWidget* parent) {
-    auto* shown = new QLabel(parent);
-    shown->setObjectName(QString::fromLatin1(name));
+    auto* shown = Named(new QLabel(parent), name);
     m_labels.emplace_back(shown, text);
     return shown;
   };

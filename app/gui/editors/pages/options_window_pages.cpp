@@ -16,6 +16,7 @@
 #include "profiles/program_options.h"
 #include "app/gui/editors/controls/folder_field.h"
 #include "app/gui/editors/controls/qt_text.h"
+#include "app/gui/editors/controls/widget_naming.h"
 
 namespace vexmora {
 
@@ -23,18 +24,6 @@ namespace {
 
 // The snapshot formats; the sixth replaces the Windows-only HD Photo.
 constexpr std::array<const char*, 6> ImageFormatNames{"BMP", "JPEG", "GIF", "PNG", "TIFF", "WEBP"};
-
-QCheckBox* MakeCheckBox(const char* name, QWidget* parent) {
-  auto* box = new QCheckBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
-QLabel* MakeLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  return label;
-}
 
 }  // namespace
 
@@ -50,7 +39,7 @@ CpuPage::CpuPage(int32_t processorCount, QWidget* parent) : QWidget(parent), m_p
     priorities->addButton(button, priority);
     priorityLayout->addWidget(button);
   }
-  lblProcesses = MakeLabel("lblProcesses", this);
+  lblProcesses = Named(new QLabel(this), "lblProcesses");
   ThreadMode = new QComboBox(this);
   ThreadMode->setObjectName(QStringLiteral("ThreadMode"));
   lblProcesses->setBuddy(ThreadMode);
@@ -92,18 +81,18 @@ void CpuPage::UpdateLanguage() {
 
 GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TabGeneral"));
-  chbwizardstyle = MakeCheckBox("chbwizardstyle", this);
-  chbRealTimePreview = MakeCheckBox("chbRealTimePreview", this);
-  lblAfterDone = MakeLabel("lblAfterDone", this);
+  chbwizardstyle = Named(new QCheckBox(this), "chbwizardstyle");
+  chbRealTimePreview = Named(new QCheckBox(this), "chbRealTimePreview");
+  lblAfterDone = Named(new QLabel(this), "lblAfterDone");
   cmbAfterConversionDone = new QComboBox(this);
   cmbAfterConversionDone->setObjectName(QStringLiteral("cmbAfterConversionDone"));
   lblAfterDone->setBuddy(cmbAfterConversionDone);
 
   gbOutput = new QGroupBox(this);
   gbOutput->setObjectName(QStringLiteral("gbOutput"));
-  lblOutputAVFolder = MakeLabel("lblOutputAVFolder", gbOutput);
+  lblOutputAVFolder = Named(new QLabel(gbOutput), "lblOutputAVFolder");
   edOutPath = new FolderField(QStringLiteral("edOutPath"), QStringLiteral("btnOutPath"), gbOutput);
-  lblSnapshotFolder = MakeLabel("lblSnapshotFolder", gbOutput);
+  lblSnapshotFolder = Named(new QLabel(gbOutput), "lblSnapshotFolder");
   edSnapshot = new FolderField(QStringLiteral("edSnapshot"), QStringLiteral("btnSnapshot"), gbOutput);
   lblOutputAVFolder->setBuddy(edOutPath->button);
   lblSnapshotFolder->setBuddy(edSnapshot->button);
@@ -121,8 +110,8 @@ GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent) {
     imageFormats->addButton(button, static_cast<int>(format));
     formatsLayout->addWidget(button);
   }
-  chbCheckNewVer = MakeCheckBox("chbCheckNewVer", this);
-  chbKeepList = MakeCheckBox("chbKeepList", this);
+  chbCheckNewVer = Named(new QCheckBox(this), "chbCheckNewVer");
+  chbKeepList = Named(new QCheckBox(this), "chbKeepList");
 
   auto* afterDone = new QHBoxLayout;
   afterDone->addWidget(lblAfterDone);
