@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
+#include "medialib/ac3_packet_times.h"
 #include "medialib/av_owners.h"
 #include "medialib/ffmpeg.h"
 
@@ -18,60 +22,95 @@ namespace {
 
 constexpr int IOBufferSize = 32768;
 
+// What an I/O context of ours reads and writes: one of our file handles, and
+// for program streams the rewriter their bytes pass through.
+struct TIOFile {
+  TUnicodeContext File;
+  std::unique_ptr<TAC3PacketTimes> Rewriter;
+};
+
 // The library's byte I/O over one of our file handles.
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-  const int count = UnicodeRead(*static_cast<TUnicodeContext*>(opaque), buffer, size);
+  const int count = UnicodeRead(static_cast<TIOFile*>(opaque)->File, buffer, size);
   if (count < 0) return AVERROR(EIO);
   return count == 0 ? AVERROR_EOF : count;
 }
 
+bool WriteAll(TUnicodeContext& file, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const int count = UnicodeWrite(file, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30)));
+    if (count <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(count));
+  }
+  return true;
+}
+
 int WritePacket(void* opaque, uint8_t* buffer, int size) {
-  const int count = UnicodeWrite(*static_cast<TUnicodeContext*>(opaque), buffer, size);
-  return count < 0 ? AVERROR(EIO) : count;
+  auto& io = *static_cast<TIOFile*>(opaque);
+  if (!io.Rewriter) return WriteAll(io.File, {buffer, static_cast<size_t>(size)}) ? size : AVERROR(EIO);
+  io.Rewriter->Append(buffer, static_cast<size_t>(size));
+  const bool written = WriteAll(io.File, io.Rewriter->Ready());
+  io.Rewriter->Release();
+  return written ? size : AVERROR(EIO);
 }
 
 int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
-  const int64_t position =
-      UnicodeSeek(*static_cast<TUnicodeContext*>(opaque), offset, whence & ~AVSEEK_FORCE);
+  const int64_t position = UnicodeSeek(static_cast<TIOFile*>(opaque)->File, offset, whence & ~AVSEEK_FORCE);
   return position < 0 ? AVERROR(EIO) : position;
 }
 
-// Builds an I/O context over a file opened with the unicode operations.
-int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TUnicodeContext> context, int flags);
-
-int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags) {
-  auto context = std::make_unique<TUnicodeContext>();
-  if (UnicodeOpen(*context, url, flags) != 0) return AVERROR(ENOENT);
-  return MakeUnicodeIO(io, std::move(context), flags);
-}
-
-int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TUnicodeContext> context, int flags) {
+// Builds an I/O context over a file opened with the unicode operations. A
+// context with a rewriter cannot seek: the rewriter follows the stream in order.
+int MakeUnicodeIO(AVIOContext** io, std::unique_ptr<TIOFile> file, int flags) {
   TAVMemoryPtr<uint8_t> buffer(static_cast<uint8_t*>(av_malloc(IOBufferSize)));
   const bool writing = flags == UnicodeWriteOnly || flags == UnicodeReadWrite;
+  const bool seekable = !file->Rewriter;
   AVIOContext* created =
       !buffer ? nullptr
-              : avio_alloc_context(buffer.get(), IOBufferSize, writing ? 1 : 0, context.get(), ReadPacket,
-                                   writing ? WritePacket : nullptr, SeekPacket);
+              : avio_alloc_context(buffer.get(), IOBufferSize, writing ? 1 : 0, file.get(), ReadPacket,
+                                   writing ? WritePacket : nullptr, seekable ? SeekPacket : nullptr);
   if (created == nullptr) {
-    UnicodeClose(*context);
+    UnicodeClose(file->File);
     return AVERROR(ENOMEM);
   }
   buffer.release();  // the I/O context's now, freed with it
-  created->seekable = AVIO_SEEKABLE_NORMAL;
-  context.release();  // now owned by the I/O context, freed in CloseUnicodeIO
+  created->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
+  file.release();  // now owned by the I/O context, freed in CloseUnicodeIO
   *io = created;
   return 0;
 }
 
-// Returns the write error of the last flush, if any.
+int OpenUnicodeIO(AVIOContext** io, const std::string& url, int flags, bool rewriteAC3Times) {
+  auto file = std::make_unique<TIOFile>();
+  if (UnicodeOpen(file->File, url, flags) != 0) return AVERROR(ENOENT);
+  if (rewriteAC3Times) file->Rewriter = std::make_unique<TAC3PacketTimes>();
+  return MakeUnicodeIO(io, std::move(file), flags);
+}
+
+// Returns the write error of the last flush, if any; a rewriter's held-back
+// bytes are written first.
 int CloseUnicodeIO(AVIOContext** io) {
   if (*io == nullptr) return 0;
   avio_flush(*io);
-  const int error = (*io)->error;
-  std::unique_ptr<TUnicodeContext> owned(static_cast<TUnicodeContext*>((*io)->opaque));
+  int error = (*io)->error;
+  std::unique_ptr<TIOFile> owned(static_cast<TIOFile*>((*io)->opaque));
   TIOContextPtr(std::exchange(*io, nullptr)).reset();
-  const int closed = owned ? UnicodeClose(*owned) : 0;
+  if (!owned) return error;
+  if (owned->Rewriter) {
+    owned->Rewriter->Finish();
+    if (!WriteAll(owned->File, owned->Rewriter->Ready()) && error >= 0) error = AVERROR(EIO);
+  }
+  const int closed = UnicodeClose(owned->File);
   return error < 0 ? error : (closed < 0 ? AVERROR(EIO) : 0);
+}
+
+// The program stream muxers: DVD players and readers of these files need the
+// AC-3 packet times rewritten.
+bool IsProgramStream(const AVOutputFormat* format) {
+  if (format == nullptr || format->name == nullptr) return false;
+  for (const char* name : {"mpeg", "vob", "dvd", "svcd", "vcd"})
+    if (std::strcmp(format->name, name) == 0) return true;
+  return false;
 }
 
 // A name the library would open with a protocol of its own ("http:...",
@@ -164,8 +203,8 @@ int OpenInputFile(AVFormatContext** context, const std::string& url, const AVInp
   AVFormatContext* input = *context != nullptr ? *context : avformat_alloc_context();
   if (input == nullptr) return AVERROR(ENOMEM);
   AVIOContext* io = nullptr;
-  auto file = std::make_unique<TUnicodeContext>();
-  int opened = OpenRegularFile(URLToName(url), *file);
+  auto file = std::make_unique<TIOFile>();
+  int opened = OpenRegularFile(URLToName(url), file->File);
   if (opened == 0) opened = MakeUnicodeIO(&io, std::move(file), 0);
   if (opened < 0) {
     avformat_free_context(input);
@@ -189,8 +228,9 @@ void CloseInputFile(AVFormatContext** context) {
 }
 
 int OpenOutputFile(AVFormatContext* context, const std::string& url) {
-  if (!IsUnicodeURL(url)) return avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE);
-  const int result = OpenUnicodeIO(&context->pb, url, UnicodeWriteOnly);
+  const bool rewriteAC3Times = IsProgramStream(context->oformat) && !IsProtocolURL(url);
+  if (!IsUnicodeURL(url) && !rewriteAC3Times) return avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE);
+  const int result = OpenUnicodeIO(&context->pb, url, UnicodeWriteOnly, rewriteAC3Times);
   if (result == 0) context->flags |= AVFMT_FLAG_CUSTOM_IO;
   return result;
 }

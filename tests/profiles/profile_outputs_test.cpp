@@ -195,8 +195,7 @@ TEST_F(ProfileOutputs, EveryMp4FamilyOutputPutsItsIndexFirst) {
 }
 
 // Disc players size their buffers from what the stream declares: the
-// standard's sizes, without the muxer's warning that none was given; and
-// every sound frame plays at its own time.
+// standard's sizes, without the muxer's warning that none was given.
 TEST_F(ProfileOutputs, DiscOutputsDeclareTheirStandardsBuffers) {
   struct TCase {
     const char* Profile;
@@ -221,6 +220,29 @@ TEST_F(ProfileOutputs, DiscOutputsDeclareTheirStandardsBuffers) {
     if (c.AudioBound > 0) {
       EXPECT_EQ(buffers.StreamBounds.at(0xC0), c.AudioBound);
     }
+  }
+}
+
+// Every sound frame of a DVD plays at its own time: where the muxer starts
+// an AC-3 frame in the last bytes of a packet, players and editors read back
+// no two frames with one time (they used to report "non monotonically
+// increasing dts"). 18 s of sound is long enough for such packets in both.
+TEST_F(ProfileOutputs, DvdOutputsGiveEverySoundFrameATimeOfItsOwn) {
+  TFlvParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.DurationSeconds = 18;
+  params.Sound = TFlvSound::Beeps;
+  WriteFlv(params, Folder.File("long.flv"));
+  for (const char* profile : {"DVD - DVD Video", "VOB - DVD Video Object"}) {
+    SCOPED_TRACE(profile);
+    const std::string output = Convert(profile, Folder.File("long.flv"));
+    EXPECT_EQ(RepeatedAudioTimes(output), std::vector<double>{});
+    const TAC3PacketCount packets = CountAC3Packets(output);
+    EXPECT_GT(packets.Untimed, 0) << "no frame started in the last bytes of a packet";
+    EXPECT_GT(packets.Timed, 20 * packets.Untimed);
+    const TStreamEnds ends = ReadStreamEnds(output);  // no sound lost
+    EXPECT_NEAR(ends.Audio, ends.Video, 0.1);
   }
 }
 
