@@ -53,6 +53,7 @@ void TProfileStore::Load(const std::string& fileName, uint32_t key) {
     FGroups.push_back({section, file.ReadInteger(section, keys.front(), 0), row + 1});
     ++group;
   }
+  FTree.SetItems(FGroups, FProfiles);
 }
 
 bool TProfileStore::WriteProfile(const std::string& section, const std::string& key,
@@ -75,7 +76,6 @@ bool TProfileStore::ProfileExists(const std::string& section, const std::string&
 void GetProfileItems(TProfileStore& store, TProfileLists& lists, const std::string& fileName,
                      int32_t profile1, int32_t profile2) {
   store.Load(fileName);
-  lists.SetItems(store.LoadedGroups(), store.LoadedProfiles());
   if (lists.Groups().empty() || lists.Profiles().empty() || profile1 < 0 || profile2 < 0) return;
   if (lists.SelectGroup(profile1)) lists.SelectProfile(profile2);
 }

@@ -20,10 +20,11 @@ inline constexpr const char* GroupImageKey = "ii";
 class TProfileStore {
  public:
   TProfileStore() = default;
-  TProfileStore(const TProfileStore&) = delete;  // the lists point at the table
+  TProfileStore(const TProfileStore&) = delete;  // the tree and the lists point at the table
   TProfileStore& operator=(const TProfileStore&) = delete;
 
-  // Reads the whole file into the table and the loaded lists. A missing file
+  // Reads the whole file into the table, the loaded lists and the tree (every
+  // window's lists then show all profiles, nothing selected). A missing file
   // or one without sections gives empty lists. Sections with fewer than two
   // keys make no group, so the columns stay contiguous. A damaged profile of
   // the user-defined group (language text Main/Userdefined) is left out with
@@ -42,6 +43,8 @@ class TProfileStore {
   // after another, as loading appends them.
   const std::vector<TProfileGroupItem>& LoadedGroups() const { return FGroups; }
   const std::vector<TProfileItem>& LoadedProfiles() const { return FProfiles; }
+  // The groups and profiles every window shows, kept in step with the table.
+  TProfileTree& Tree() { return FTree; }
 
   // Writes one profile string, scrambled, under (section, key). A section the
   // file does not hold yet is started with its "ii" key (0), so the profile
@@ -60,9 +63,11 @@ class TProfileStore {
   std::vector<TProfileGroupItem> FGroups;
   std::vector<TProfileItem> FProfiles;
   std::vector<std::string> FWarnings;
+  TProfileTree FTree{FTable};
 };
 
-// Loads the file and fills `lists` (GetProfileItems): the loaded entries, then
+// Loads the file and fills `lists`, which are over the store's tree
+// (GetProfileItems): the loaded entries, then
 // the saved group `profile1` and profile `profile2` when both lists are
 // non-empty, both indices are 0 or more and each is valid; otherwise nothing
 // is selected and the profile list holds the profiles of all groups.

@@ -114,7 +114,7 @@ bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
   const int32_t row =
       existed ? editorLists.Groups()[static_cast<std::size_t>(group)].KeyCount - 1 : 0;
   table.SetCell(column, row, profile.Cell);
-  editorLists.UpdateSaveAsProfile(existed, userGroup);
+  editorLists.Tree().SaveAsProfile(existed, userGroup);
   return existed;
 }
 
@@ -125,7 +125,7 @@ bool RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfil
   store.DeleteProfile(userGroup, oldTitle);
   store.WriteProfile(userGroup, profile.Title, profile.ProfileString);
   table.SetCell(editorLists.GroupIndex(), editorLists.ProfileIndex(), profile.Cell);
-  editorLists.UpdateModifyProfile(editorLists.ProfileIndex(), userGroup, profile.Title);
+  editorLists.Tree().ModifyProfile(editorLists.ProfileIndex(), userGroup, profile.Title);
   return true;
 }
 
@@ -136,7 +136,7 @@ int32_t DeleteUserProfile(const TProfileStore& store, TProfileTable& table,
   if (group < 0 || index < 0 || group != editorLists.FindGroup(userGroup)) return -1;
   store.DeleteProfile(userGroup, SplitProfileCell(table.Cell(group, index)).Key);
   table.RemoveCell(group, index);
-  editorLists.UpdateDeleteProfile(index, userGroup);
+  editorLists.Tree().DeleteProfile(index, userGroup);
   return index;
 }
 

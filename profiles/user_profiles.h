@@ -2,8 +2,8 @@
 
 // The user-defined profile group: saving a shown profile under a new title,
 // overwriting, renaming and deleting, each kept in step in the profile file,
-// the table and the lists of the profile editor. The other windows follow with
-// TProfileLists::UpdateSaveAsProfile, UpdateModifyProfile, UpdateDeleteProfile.
+// the table and the shared profile tree, which every window's lists follow
+// (TProfileLists::UpdateSaveAsProfile, UpdateModifyProfile, UpdateDeleteProfile).
 
 #include <cstdint>
 #include <functional>
@@ -55,22 +55,22 @@ TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userG
                             const std::function<bool(const std::string& title)>& confirmOverwrite);
 
 // The editor's part after a save: a new profile enters the table and the
-// editor's lists; an overwritten one replaces its cell. Returns whether the
+// tree of the editor's lists; an overwritten one replaces its cell. Returns whether the
 // user-defined group had an entry before (the other windows' `groupExisted`).
 bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
                            const std::string& userGroup, TSaveMode mode,
                            const TUserProfile& profile);
 
 // Rename mode: the old key goes, the new one is appended to the section; the
-// selected table cell and the editor's entry take the new title. False, with
+// selected table cell and the tree's entry take the new title. False, with
 // nothing changed, when the new profile string would not read back.
 bool RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,
                        const std::string& userGroup, const std::string& oldTitle,
                        const TUserProfile& profile);
 
 // Deletes the selected user-defined profile from the file, the table and the
-// editor's lists. Returns the deleted index for the other windows, -1 when the
-// selection is no user-defined profile.
+// tree. Returns the deleted index, -1 when the selection is no user-defined
+// profile.
 int32_t DeleteUserProfile(const TProfileStore& store, TProfileTable& table,
                           TProfileLists& editorLists, const std::string& userGroup);
 

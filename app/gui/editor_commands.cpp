@@ -47,7 +47,7 @@ void EditorCommands::OpenOptions(bool generalPage) {
 
 OptionEditor& EditorCommands::Editor() {
   if (m_editor == nullptr) {
-    m_editor = new OptionEditor(m_main.Files().Profiles().Table(), &artwork::FormatIcon, &m_main);
+    m_editor = new OptionEditor(m_main.Files().Profiles().Tree(), &artwork::FormatIcon, &m_main);
     connect(m_editor, &OptionEditor::outputFolderChosen, this,
             [this](const QString& folder) { m_main.OutputFolder().Choose(folder); });
     connect(m_editor, &OptionEditor::settingsRequested, this, [this](TProfileLists& lists) {
@@ -90,34 +90,11 @@ void EditorCommands::Edit(int row) {
 bool EditorCommands::ShowProfileEditor(const TProfileLists& lists) {
   m_main.Editing().HideRenameEditor();
   ProfileEditor editor(m_main.Files().Profiles(), lists, &artwork::FormatIcon, &m_main);
-  FollowUserProfiles(editor);
   editor.exec();
   if (!editor.OkPressed()) return false;
   m_lastProfileGroup = editor.Lists().GroupIndex();
   m_lastProfileIndex = editor.Lists().ProfileIndex();
   return true;
-}
-
-void EditorCommands::FollowUserProfiles(ProfileEditor& editor) {
-  const auto follow = [this](const std::function<void(TProfileLists&)>& update) {
-    TProfileLists& lists = m_main.ProfileLists();
-    update(lists);
-    m_main.Profile().ShowLists(lists);
-    m_main.Core().SetProfileSelection(lists.GroupIndex(), lists.ProfileIndex());
-    if (m_editor == nullptr) return;
-    update(m_editor->ProfileLists());
-    m_editor->ShowLists();
-  };
-  const std::string userGroup = LanguageTexts().Main.Userdefined;
-  connect(&editor, &ProfileEditor::profileSaved, this, [follow, userGroup](bool groupExisted) {
-    follow([&](TProfileLists& lists) { lists.UpdateSaveAsProfile(groupExisted, userGroup); });
-  });
-  connect(&editor, &ProfileEditor::profileRenamed, this, [follow, userGroup](int index, const std::string& title) {
-    follow([&](TProfileLists& lists) { lists.UpdateModifyProfile(index, userGroup, title); });
-  });
-  connect(&editor, &ProfileEditor::profileDeleted, this, [follow, userGroup](int index) {
-    follow([&](TProfileLists& lists) { lists.UpdateDeleteProfile(index, userGroup); });
-  });
 }
 
 void EditorCommands::OpenProfileEditor() {

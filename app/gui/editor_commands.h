@@ -13,7 +13,6 @@ namespace vexmora {
 
 class MainWindow;
 class OptionEditor;
-class ProfileEditor;
 class TProfileLists;
 class TAppCore;
 struct TOutFileSet;
@@ -49,8 +48,6 @@ class EditorCommands : public QObject {
   bool EditEntry(const TOutFileSet& entry, int row);
   // Shows the profile editor over `lists`; true when closed with OK.
   bool ShowProfileEditor(const TProfileLists& lists);
-  // Every window's lists follow a change of the user-defined group.
-  void FollowUserProfiles(ProfileEditor& editor);
 
   MainWindow& m_main;
   TAppCore& m_core;  // outlives the window

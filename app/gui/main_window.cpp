@@ -60,7 +60,7 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       m_core(*setup.Core),
       m_files(*setup.Files),
-      m_profileLists(setup.Files->Profiles().Table()),
+      m_profileLists(setup.Files->Profiles().Tree()),
       m_windowStateFile(setup.WindowStateFile),
       m_runMode(setup.RunMode),
       m_events(new CoreEvents(this)),
@@ -72,14 +72,17 @@ MainWindow::MainWindow(const TMainWindowSetup& setup, QWidget* parent)
   m_core.SetObserver(m_events);
 
   // The saved profile selection, when it names a profile.
-  const TProfileStore& store = m_files.Profiles();
-  m_profileLists.SetItems(store.LoadedGroups(), store.LoadedProfiles());
   if (!m_profileLists.SelectGroup(m_files.Settings().profile1) ||
       !m_profileLists.SelectProfile(m_files.Settings().profile2))
     m_profileLists.SelectGroup(0);
   m_core.SetProfileSelection(m_profileLists.GroupIndex(), m_profileLists.ProfileIndex());
 
   BuildLayout();
+  // A user-defined profile saved, renamed or deleted in the profile editor.
+  m_profileLists.OnTreeChange = [this] {
+    m_profile->ShowLists(m_profileLists);
+    m_core.SetProfileSelection(m_profileLists.GroupIndex(), m_profileLists.ProfileIndex());
+  };
   m_adding = new FileAdding(*this);
   m_editing = new ListCommands(*this);
   m_runs = new RunCommands(*this, *m_events);

@@ -40,7 +40,7 @@ class ProfileStore : public ::testing::Test {
   TTempDir Dir;
   std::string Path = Dir.File("VXMRA.qzt");
   TProfileStore Store;
-  TProfileLists Lists{Store.Table()};
+  TProfileLists Lists{Store.Tree()};
 };
 
 TEST_F(ProfileStore, SectionsWithoutProfilesMakeNoGroupAndColumnsStayContiguous) {
@@ -73,7 +73,7 @@ TEST_F(ProfileStore, SavedIndicesSelectGroupAndProfileOnlyWhenValid) {
   const TCase cases[] = {{1, 1, 1, 1, 2},   {1, 5, 1, 0, 2},    {0, 0, 0, 0, 1},
                          {2, 0, -1, -1, 3}, {1, -1, -1, -1, 3}, {-1, 0, -1, -1, 3}};
   for (const TCase& c : cases) {
-    TProfileLists lists(Store.Table());
+    TProfileLists lists(Store.Tree());
     GetProfileItems(Store, lists, Path, c.Profile1, c.Profile2);
     EXPECT_EQ(lists.GroupIndex(), c.Group) << c.Profile1 << "/" << c.Profile2;
     EXPECT_EQ(lists.ProfileIndex(), c.Selected) << c.Profile1 << "/" << c.Profile2;
@@ -112,7 +112,7 @@ TEST_F(ProfileStore, GroupChangeRebuildsItsProfilesAndRaisesChangeEvents) {
   EXPECT_FALSE(Lists.SelectGroup(2));
   EXPECT_FALSE(Lists.SelectProfile(2));
 
-  TProfileLists copy(Store.Table());
+  TProfileLists copy(Store.Tree());
   copy.CopyFrom(Lists);
   EXPECT_EQ(copy.GroupIndex(), 1);
   EXPECT_EQ(Titles(copy), Titles(Lists));
@@ -132,13 +132,14 @@ class UserProfiles : public ProfileStore {
     const TSaveMode mode = SaveUserProfileAs(Store, UserGroup, profile,
                                              [overwrite](const std::string&) { return overwrite; });
     LastMode = mode;
-    const bool existed = EnterSavedUserProfile(Store.Table(), Editor, UserGroup, mode, profile);
-    if (mode == smSavedNew) Main.UpdateSaveAsProfile(existed, UserGroup);
+    EnterSavedUserProfile(Store.Table(), Editor, UserGroup, mode, profile);
     return profile;
   }
 
-  TProfileLists Main{Store.Table()};
-  TProfileLists Editor{Store.Table()};
+  // Two windows over the one tree: the main window's lists follow what
+  // the editor changes.
+  TProfileLists Main{Store.Tree()};
+  TProfileLists Editor{Store.Tree()};
   TSaveMode LastMode = smNothingSaved;
 };
 
@@ -170,6 +171,27 @@ TEST_F(UserProfiles, SaveAsCreatesTheGroupThenAppendsToIt) {
   EXPECT_EQ(again.Table().Cell(1, 1), Store.Table().Cell(1, 1));
 }
 
+// Every open window is told once per change, so it redraws; a window that
+// closed is not followed any more.
+TEST_F(UserProfiles, EveryOpenWindowRedrawsAfterAChange) {
+  int mainRedraws = 0;
+  Main.OnTreeChange = [&] { ++mainRedraws; };
+  {
+    TProfileLists options(Store.Tree());
+    options.CopyFrom(Main);
+    int optionRedraws = 0;
+    options.OnTreeChange = [&] { ++optionRedraws; };
+    SaveAs("Mine");
+    EXPECT_EQ(optionRedraws, 1);
+    EXPECT_EQ(Titles(options), (std::vector<std::string>{"Mine"}));
+  }
+  SaveAs("Second");
+  Editor.SelectProfile(0);
+  ASSERT_EQ(DeleteUserProfile(Store, Store.Table(), Editor, UserGroup), 0);
+  EXPECT_EQ(mainRedraws, 3);
+  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Second"}));
+}
+
 TEST_F(UserProfiles, SavingUnderAnExistingTitleAsksBeforeOverwriting) {
   SaveAs("Mine");
   const std::string before = TIniFile(Path).ReadString(UserGroup, "Mine", "");
@@ -193,7 +215,6 @@ TEST_F(UserProfiles, RenameMovesTheKeyToTheEndAndUpdatesTheLists) {
   Main.SelectProfile(0);
   const TUserProfile renamed = MakeUserProfile(Editor.CurrentCell(), "Uno", "avi", UserGroup);
   RenameUserProfile(Store, Store.Table(), Editor, UserGroup, "One", renamed);
-  Main.UpdateModifyProfile(0, UserGroup, "Uno");
 
   EXPECT_EQ(TIniFile(Path).ReadSection(UserGroup), (std::vector<std::string>{"ii", "Two", "Uno"}));
   EXPECT_EQ(Titles(Editor), (std::vector<std::string>{"Uno", "Two"}));
@@ -207,7 +228,6 @@ TEST_F(UserProfiles, DeletingTheLastUserProfileRemovesTheGroupButKeepsTheSection
   Editor.SelectProfile(1);
   int32_t index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
   ASSERT_EQ(index, 1);
-  Main.UpdateDeleteProfile(index, UserGroup);
   for (TProfileLists* lists : {&Main, &Editor}) {
     EXPECT_EQ(Titles(*lists), (std::vector<std::string>{"One"}));
     EXPECT_EQ(lists->ProfileIndex(), 0);
@@ -215,7 +235,6 @@ TEST_F(UserProfiles, DeletingTheLastUserProfileRemovesTheGroupButKeepsTheSection
   }
 
   index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
-  Main.UpdateDeleteProfile(index, UserGroup);
   for (TProfileLists* lists : {&Main, &Editor}) {
     EXPECT_EQ(lists->Groups().size(), 1u);
     EXPECT_EQ(lists->GroupIndex(), 0);
@@ -231,13 +250,14 @@ TEST_F(UserProfiles, AWindowShowingAnotherGroupKeepsItsProfiles) {
   SaveAs("Two");
   Main.SelectGroup(0);
   Editor.SelectProfile(0);
-  const int32_t index = DeleteUserProfile(Store, Store.Table(), Editor, UserGroup);
-  Main.UpdateDeleteProfile(index, UserGroup);
-  Main.UpdateModifyProfile(0, UserGroup, "Renamed");
+  ASSERT_EQ(DeleteUserProfile(Store, Store.Table(), Editor, UserGroup), 0);
+  const TUserProfile renamed = MakeUserProfile(Editor.CurrentCell(), "Renamed", "avi", UserGroup);
+  ASSERT_TRUE(RenameUserProfile(Store, Store.Table(), Editor, UserGroup, "Two", renamed));
   EXPECT_EQ(Titles(Main), (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(Main.GroupIndex(), 0);
   EXPECT_EQ(Main.Groups()[1].KeyCount, 2);
   Main.SelectGroup(1);
-  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Two"}));
+  EXPECT_EQ(Titles(Main), (std::vector<std::string>{"Renamed"}));
 }
 
 TEST_F(UserProfiles, TitlesTheFileCannotKeepAreReportedNamingTheCharacter) {

@@ -34,8 +34,8 @@ constexpr int WizardPageTwoHeight = 440;
 
 }  // namespace
 
-OptionEditor::OptionEditor(const TProfileTable& profiles, TFormatIcons icons, QWidget* parent)
-    : QDialog(parent), m_profiles(profiles), m_icons(std::move(icons)), m_lists(profiles) {
+OptionEditor::OptionEditor(TProfileTree& profiles, TFormatIcons icons, QWidget* parent)
+    : QDialog(parent), m_profiles(profiles.Table()), m_icons(std::move(icons)), m_lists(profiles) {
   setObjectName(QStringLiteral("frmOption"));
   m_top = BuildTop();
   BuildPages();
@@ -58,6 +58,7 @@ OptionEditor::OptionEditor(const TProfileTable& profiles, TFormatIcons icons, QW
   connect(cbxProfile1, &QComboBox::currentIndexChanged, this, &OptionEditor::OnGroupChosen);
   connect(cbxProfile2, &QComboBox::currentIndexChanged, this, &OptionEditor::OnProfileChosen);
   connect(btnSettings, &QPushButton::clicked, this, [this] { emit settingsRequested(m_lists); });
+  m_lists.OnTreeChange = [this] { ShowLists(); };
   connect(edOutPath, &FolderField::folderChosen, this, &OptionEditor::outputFolderChosen);
   connect(pgcOptions, &QTabWidget::currentChanged, this, &OptionEditor::OnPageChanged);
   connect(btnSaveAsDefault, &QPushButton::clicked, this, &OptionEditor::SaveAsDefault);

@@ -37,7 +37,7 @@ class OptionEditor : public QDialog {
   Q_OBJECT
 
  public:
-  OptionEditor(const TProfileTable& profiles, TFormatIcons icons, QWidget* parent = nullptr);
+  OptionEditor(TProfileTree& profiles, TFormatIcons icons, QWidget* parent = nullptr);
 
   // Standard (1) or wizard (2) layout.
   void SetRunMode(int runMode);

@@ -55,7 +55,7 @@ void ShowStoredText(QComboBox& box, const std::string& stored) {
 }  // namespace
 
 ProfileEditor::ProfileEditor(TProfileStore& store, const TProfileLists& lists, TFormatIcons icons, QWidget* parent)
-    : QDialog(parent), m_store(store), m_lists(store.Table()), m_icons(std::move(icons)) {
+    : QDialog(parent), m_store(store), m_lists(store.Tree()), m_icons(std::move(icons)) {
   setObjectName(QStringLiteral("frmSettings"));
   BuildBoxes();
   m_lists.CopyFrom(lists);
@@ -284,11 +284,9 @@ void ProfileEditor::SaveAs() {
   NamingDialog naming(NamingDialog::TMode::SaveAs, m_store, cell, this);
   naming.exec();
   if (naming.SaveMode() == smNothingSaved) return;
-  const bool groupExisted = EnterSavedUserProfile(m_store.Table(), m_lists, UserGroup(), naming.SaveMode(),
-                                                  naming.Profile());
+  EnterSavedUserProfile(m_store.Table(), m_lists, UserGroup(), naming.SaveMode(), naming.Profile());
   ShowProfileLists(*cbxProfile1, *cbxProfile2, m_lists, m_icons);
   ShowProfile();
-  if (naming.SaveMode() == smSavedNew) emit profileSaved(groupExisted);
 }
 
 void ProfileEditor::Modify() {
@@ -296,22 +294,18 @@ void ProfileEditor::Modify() {
   NamingDialog naming(NamingDialog::TMode::Rename, m_store, m_lists.CurrentCell(), this);
   naming.exec();
   if (!naming.Modified()) return;
-  const int index = m_lists.ProfileIndex();
   if (!RenameUserProfile(m_store, m_store.Table(), m_lists, UserGroup(), naming.OldTitle(), naming.Profile())) return;
   ShowProfileLists(*cbxProfile1, *cbxProfile2, m_lists, m_icons);
   ShowProfile();
-  emit profileRenamed(index, naming.Profile().Title);
 }
 
 void ProfileEditor::Delete() {
   if (m_curUserDifinedCaption.empty()) return;
   const TDialogTexts& texts = LanguageTexts().Dialog;
   if (!AskQuestion(this, ToQString(texts.DeleteProfileCaption), ToQString(texts.DeleteProfile))) return;
-  const int index = DeleteUserProfile(m_store, m_store.Table(), m_lists, UserGroup());
-  if (index < 0) return;
+  if (DeleteUserProfile(m_store, m_store.Table(), m_lists, UserGroup()) < 0) return;
   ShowProfileLists(*cbxProfile1, *cbxProfile2, m_lists, m_icons);
   ShowProfile();
-  emit profileDeleted(index);
 }
 
 }  // namespace vexmora

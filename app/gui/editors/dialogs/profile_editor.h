@@ -62,12 +62,6 @@ class ProfileEditor : public QDialog {
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
- signals:
-  // The user-defined group changed; the other windows' lists follow.
-  void profileSaved(bool groupExisted);
-  void profileRenamed(int index, const std::string& title);
-  void profileDeleted(int index);
-
  protected:
   void showEvent(QShowEvent* event) override;
 
