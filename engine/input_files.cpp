@@ -6,7 +6,8 @@
 #include "medialib/av_owners.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
 #include "medialib/unicode_io.h"
 
 namespace vexmora {

@@ -9,7 +9,9 @@
 #include "engine/video_limits.h"
 #include "engine/option_forms.h"
 #include "medialib/logger.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
+#include "medialib/file_size_and_dates.h"
 #include "medialib/unicode_io.h"
 
 namespace vexmora {

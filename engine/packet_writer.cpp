@@ -4,7 +4,7 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
-#include "medialib/media_utils.h"
+#include "medialib/error_texts.h"
 
 namespace vexmora {
 

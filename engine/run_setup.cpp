@@ -11,7 +11,7 @@
 #include "engine/transcode_run.h"
 #include "medialib/loader.h"
 #include "medialib/logger.h"
-#include "medialib/media_utils.h"
+#include "medialib/stream_descriptions.h"
 #include "medialib/unicode_io.h"
 #include "platform/text_utils.h"
 

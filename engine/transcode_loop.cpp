@@ -7,7 +7,9 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
+#include "medialib/stream_descriptions.h"
 #include "medialib/unicode_io.h"
 
 namespace vexmora {

@@ -1,5 +1,8 @@
 #include "platform/text_utils.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <algorithm>
 
 namespace vexmora {
@@ -27,6 +30,27 @@ std::string FillInText(const std::string& pattern, std::initializer_list<std::st
     from = mark + 2;
   }
   return text + pattern.substr(from);
+}
+
+std::string PrintfText(const char* pattern, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(buffer, sizeof(buffer), pattern, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string SplitAtSeparator(std::string& text, const std::string& separator, bool keepRest) {
+  const auto position = separator.empty() ? std::string::npos : text.find(separator);
+  if (position == std::string::npos) {
+    std::string head = text;
+    if (keepRest) text.clear();
+    return head;
+  }
+  std::string head = text.substr(0, position);
+  if (keepRest) text.erase(0, position + separator.size());
+  return head;
 }
 
 }  // namespace vexmora

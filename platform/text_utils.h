@@ -9,6 +9,12 @@ namespace vexmora {
 std::string TrimText(const std::string& text);
 // ASCII letters to lower case; other bytes stay.
 std::string LowerText(std::string text);
+// printf into a string (at most 2047 characters), for the program's own
+// fixed patterns only.
+std::string PrintfText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// Returns the text before the first `separator` (all of it when there is
+// none); with `keepRest` the variable keeps only what follows the separator.
+std::string SplitAtSeparator(std::string& text, const std::string& separator, bool keepRest);
 // A text of the language file with its "%s" marks filled in order; marks
 // beyond the values are left out. Never a printf format: a translated text
 // may hold any mark.

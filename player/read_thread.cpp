@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "medialib/loader.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
 #include "medialib/unicode_io.h"
 #include "player/player_host.h"
 #include "player/stream_component.h"

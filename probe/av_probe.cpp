@@ -5,7 +5,7 @@
 #include <new>
 
 #include "medialib/loader.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
 #include "probe/frame_store.h"
 
 namespace vexmora {

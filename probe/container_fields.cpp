@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "medialib/media_utils.h"
+#include "medialib/stream_descriptions.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>

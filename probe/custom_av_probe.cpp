@@ -4,7 +4,10 @@
 #include <system_error>
 
 #include "medialib/loader.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
+#include "medialib/file_size_and_dates.h"
+#include "medialib/stream_descriptions.h"
 #include "medialib/unicode_io.h"
 #include "probe/container_fields.h"
 #include "probe/file_info_text.h"

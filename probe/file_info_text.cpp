@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "medialib/av_owners.h"
-#include "medialib/media_utils.h"
+#include "medialib/durations.h"
+#include "medialib/file_size_and_dates.h"
+#include "medialib/stream_descriptions.h"
 #include "medialib/unicode_io.h"
 #include "probe/container_fields.h"
 #include "probe/text_format.h"

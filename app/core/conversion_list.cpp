@@ -10,7 +10,7 @@
 #include "app/core/app_core.h"
 #include "app/core/list_formats.h"
 #include "app/core/probe_closer.h"
-#include "medialib/media_utils.h"
+#include "medialib/file_size_and_dates.h"
 #include "profiles/language_texts.h"
 #include "profiles/output_names.h"
 #include "profiles/profile_options.h"

@@ -11,7 +11,7 @@
 
 #include "engine/codec_threads.h"
 #include "medialib/loader.h"
-#include "medialib/media_utils.h"
+#include "medialib/file_size_and_dates.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "medialib/loader.h"
-#include "medialib/media_utils.h"
+#include "medialib/file_size_and_dates.h"
 #include "platform/main_thread.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/flv_fixtures.h"

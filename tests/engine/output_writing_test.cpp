@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "medialib/media_utils.h"
+#include "medialib/file_size_and_dates.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/log_capture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "medialib/ffmpeg.h"
-#include "medialib/media_utils.h"
+#include "medialib/error_texts.h"
 #include "tests/fixtures/deadlock_watchdog.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"

@@ -1,4 +1,8 @@
-#include "medialib/media_utils.h"
+#include "platform/text_utils.h"
+#include "medialib/durations.h"
+#include "medialib/error_texts.h"
+#include "medialib/file_size_and_dates.h"
+#include "medialib/stream_descriptions.h"
 
 #include <gtest/gtest.h>
 
