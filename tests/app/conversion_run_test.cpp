@@ -10,6 +10,7 @@
 
 #include "profiles/language_texts.h"
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/file_contents.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/profiles/profile_test_support.h"
 
@@ -158,8 +159,7 @@ TEST_F(ConversionRun, AFailedFileIsReportedAndLeavesAnOlderOutputAlone) {
   EXPECT_EQ(Observer->FinishedLists[0],
             std::vector<std::string>{"1. " + Core->InFile(1) + " -- Failed: " + Observer->Ended[1].ExceptionMsg});
   EXPECT_NEAR(DurationOf(OutputFile("good.avi")), 1.0, 0.2);
-  std::ifstream older(OutputFile("bad.avi"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
+  EXPECT_EQ(ReadWholeFile(OutputFile("bad.avi")), "an older output");
   EXPECT_TRUE(Temporaries().empty());
 }
 
@@ -179,8 +179,7 @@ TEST_F(ConversionRun, AFailedTrailerIsReportedAndLeavesAnOlderOutputAlone) {
   EXPECT_FALSE(Observer->Ended[0].Finished);
   EXPECT_TRUE(Observer->Ended[0].Exception);
   EXPECT_EQ(Observer->Ended[0].ExceptionMsg, "av_write_trailer(): Error while writing output (File too large)");
-  std::ifstream older(OutputFile("a.avi"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older output");
+  EXPECT_EQ(ReadWholeFile(OutputFile("a.avi")), "an older output");
 }
 
 // Outcome by outcome, whatever the timing: finished files are complete, the

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/app/app_test_support.h"
+#include "tests/fixtures/file_contents.h"
 
 namespace vexmora::test {
 namespace {
@@ -113,8 +114,7 @@ TEST_F(ListEditing, RenamesStayPlainNamesInTheOutputFolder) {
   EXPECT_TRUE(fs::exists(OutputFile("other.avi")));
   EXPECT_FALSE(fs::exists(Folder.File("outside.avi")));
   EXPECT_FALSE(fs::exists("/tmp/absolute.avi"));
-  std::ifstream taken(OutputFile("taken.avi"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone else's");
+  EXPECT_EQ(ReadWholeFile(OutputFile("taken.avi")), "someone else's");
 }
 
 TEST_F(ListEditing, AnEditTheEngineRefusesLeavesTheRowAsItWas) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/fixtures/file_contents.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace vexmora::test {
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Contents(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return ReadWholeFile(path);
 }
 
 class OutputPlacement : public ::testing::Test {

@@ -79,7 +79,7 @@ TEST_F(OptionTranslation, RecordFieldsOverrideTheirExtCounterparts) {
 TEST_F(OptionTranslation, InfoBecomesContainerMetadata) {
   Options.Info.Year = 0;
   Options.Info.Track = 3;
-  Options.Info.Title = "x";
+  Options.Info.Title = std::string("x");
   TFFmpeg& task = Build();
   const AVDictionary* metadata = task.Foutput_files[0]->ctx->metadata;
   EXPECT_EQ(av_dict_get(metadata, "year", nullptr, 0), nullptr);

@@ -13,6 +13,7 @@
 #include "medialib/loader.h"
 #include "medialib/file_size_and_dates.h"
 #include "tests/engine/conversion_support.h"
+#include "tests/fixtures/file_contents.h"
 #include "tests/fixtures/flv_fixtures.h"
 #include "tests/fixtures/temp_dir.h"
 #include "medialib/av_owners.h"
@@ -148,8 +149,7 @@ TEST_F(Conversion, TwoPassEncodingWritesAndReadsItsLog) {
 // The thread count libx264 wrote into its settings message in the stream, or
 // -1 when there is none.
 int X264Threads(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadWholeFile(fileName);
   const size_t at = bytes.find(" threads=");
   return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + 9);
 }

@@ -8,17 +8,13 @@
 #include <sstream>
 
 #include "tests/engine/conversion_support.h"
+#include "tests/fixtures/file_contents.h"
 #include "medialib/av_owners.h"
 
 namespace vexmora::test {
 namespace {
 
 using EncoderSettings = ConversionTest;
-
-std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 double KilobitsPerSecond(int64_t bytes, double seconds) { return static_cast<double>(bytes) * 8 / seconds / 1000; }
 
@@ -100,7 +96,7 @@ TEST_F(EncoderSettings, MuxerOptionsReachTheMuxer) {
   const std::string vcd = Folder->File("muxer.mpg");
   TConversion run = Convert(Task, {Flv1Mp3}, vcd, [](TCustomFFmpeg& t) { t.SetOption("target", "pal-vcd"); });
   ASSERT_FALSE(run.Fatal) << run.Message;
-  EXPECT_EQ(FirstMuxRate(ReadBytes(vcd)), 1411200);
+  EXPECT_EQ(FirstMuxRate(ReadFileBytes(vcd)), 1411200);
   ExpectPreload(vcd, 0.44);
 
   const std::string preloaded = Folder->File("preloaded.mpg");
@@ -111,7 +107,7 @@ TEST_F(EncoderSettings, MuxerOptionsReachTheMuxer) {
   });
   ASSERT_FALSE(run.Fatal) << run.Message;
   ExpectPreload(preloaded, 0.8);
-  EXPECT_EQ(FirstMuxRate(ReadBytes(preloaded)), 10080000);
+  EXPECT_EQ(FirstMuxRate(ReadFileBytes(preloaded)), 10080000);
 
   // An animated GIF loops only when asked to.
   for (const bool loop : {false, true}) {
@@ -122,7 +118,7 @@ TEST_F(EncoderSettings, MuxerOptionsReachTheMuxer) {
       if (loop) t.SetOption("loop_output", "0");
     });
     ASSERT_FALSE(run.Fatal) << run.Message;
-    EXPECT_EQ(HasLoopExtension(ReadBytes(gif)), loop);
+    EXPECT_EQ(HasLoopExtension(ReadFileBytes(gif)), loop);
   }
 }
 

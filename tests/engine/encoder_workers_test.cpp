@@ -16,6 +16,7 @@
 #include "medialib/loader.h"
 #include "tests/engine/conversion_support.h"
 #include "tests/fixtures/av_test_owners.h"
+#include "tests/fixtures/file_contents.h"
 
 namespace vexmora::test {
 namespace {
@@ -204,9 +205,8 @@ TEST_F(EncoderWorkers, TwoPassesOnWorkersGiveTheSameFile) {
     }
     results[granted - 1] = ReadPackets(prefix + ".flv");
   }
-  std::ifstream first(Folder->File("passes_1-0.log")), second(Folder->File("passes_2-0.log"));
-  const std::string firstStats((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-  const std::string secondStats((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+  const std::string firstStats = ReadWholeFile(Folder->File("passes_1-0.log"));
+  const std::string secondStats = ReadWholeFile(Folder->File("passes_2-0.log"));
   EXPECT_FALSE(firstStats.empty());
   EXPECT_EQ(secondStats, firstStats);
   ASSERT_EQ(results[0].size(), 2u);

@@ -110,8 +110,8 @@ TEST_F(HostileInputs, AnInputCutShortWhileItIsConvertedEndsWithThatReason) {
     TCuttingTask task;
     task.Input = WriteFlv(params, Folder->File("cut.flv"));
     const auto whole = fs::file_size(task.Input);
-    std::vector<std::string> inputs{task.Input};
-    if (join) inputs.insert(inputs.begin(), Flv1Mp3);
+    const std::vector<std::string> inputs =
+        join ? std::vector<std::string>{Flv1Mp3, task.Input} : std::vector<std::string>{task.Input};
     const TConversion run = Convert(task, inputs, Folder->File("cut.avi"), nullptr, join);
     ASSERT_TRUE(task.Cut);
     EXPECT_TRUE(run.Fatal);

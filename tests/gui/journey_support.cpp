@@ -90,7 +90,10 @@ JourneyTest::~JourneyTest() {
 void JourneyTest::Expect(TAnswer answer) { m_answers.push_back(std::move(answer)); }
 
 void JourneyTest::ServeModal() {
-  std::erase_if(m_answering, [](const QPointer<QWidget>& window) { return window.isNull() || !window->isVisible(); });
+  std::erase_if(m_answering, [](const QPointer<QWidget>& window) {
+    const QWidget* answering = window.data();
+    return answering == nullptr || !answering->isVisible();
+  });
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
   for (const QPointer<QWidget>& answering : m_answering)

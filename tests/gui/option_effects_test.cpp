@@ -86,9 +86,15 @@ TComparison Compare(const QImage& picture, const std::function<std::optional<TRg
       const QRgb pixel = picture.pixel(x, y);
       if (Matches(pixel, *colour)) continue;
       if (++result.Differing <= 5)
-        result.FirstDifferences += "(" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                                   QColor(pixel).name().toStdString() + " not " +
-                                   QColor(colour->R, colour->G, colour->B).name().toStdString() + "; ";
+        result.FirstDifferences.append("(")
+            .append(std::to_string(x))
+            .append(",")
+            .append(std::to_string(y))
+            .append(") is ")
+            .append(QColor(pixel).name().toStdString())
+            .append(" not ")
+            .append(QColor(colour->R, colour->G, colour->B).name().toStdString())
+            .append("; ");
     }
   return result;
 }

@@ -14,6 +14,7 @@
 #include "medialib/ffmpeg.h"
 #include "medialib/unicode_io.h"
 #include "tests/fixtures/av_test_owners.h"
+#include "tests/fixtures/file_contents.h"
 #include "tests/fixtures/media_decoding.h"
 #include "tests/fixtures/media_readback.h"
 #include "tests/fixtures/temp_dir.h"
@@ -83,14 +84,6 @@ int WriteAC3ProgramStream(const std::string& fileName, double seconds, TFileOutp
   drain();
   if (av_write_trailer(muxer.get()) < 0) return 0;
   return written;  // the file closes with the muxer
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  char c;
-  while (in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
-  return bytes;
 }
 
 // The stream after the rewriter, fed `chunk` bytes at a time.

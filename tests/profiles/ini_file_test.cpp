@@ -65,10 +65,9 @@ TEST(IniFile, ValuesRoundTripWithOuterBlanksQuotesAndLineBreaks) {
                        "first\nsecond",
                        "Ünïcødé 名前",
                        ""};
-  for (std::size_t i = 0; i < values.size(); ++i)
-    ASSERT_TRUE(file.WriteString("S", "k" + std::to_string(i), values[i]));
-  for (std::size_t i = 0; i < values.size(); ++i)
-    EXPECT_EQ(file.ReadString("S", "k" + std::to_string(i), "?"), values[i]) << i;
+  const auto key = [](std::size_t i) { return std::string("k").append(std::to_string(i)); };
+  for (std::size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(file.WriteString("S", key(i), values[i]));
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(file.ReadString("S", key(i), "?"), values[i]) << i;
 }
 
 TEST(IniFile, ReadsUtf16LittleEndianWithByteOrderMarkAndWritesUtf8) {

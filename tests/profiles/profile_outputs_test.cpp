@@ -66,7 +66,7 @@ class ProfileOutputs : public ::testing::Test {
         break;
       case TInput::Titled:
         params.DurationSeconds = 1;
-        params.Metadata.assign(Tags.begin(), Tags.end());
+        params.Metadata = {Tags.begin(), Tags.end()};
         break;
     }
     const std::string name = "input" + std::to_string(static_cast<int>(kind)) + "_" + std::to_string(rateNum) + ".flv";

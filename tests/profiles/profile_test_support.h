@@ -6,6 +6,7 @@
 
 #include "profiles/profile_options.h"
 #include "profiles/profile_scrambler.h"
+#include "tests/fixtures/file_contents.h"
 
 namespace vexmora::test {
 
@@ -75,8 +76,7 @@ inline void WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 inline std::string ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return ReadWholeFile(path);
 }
 
 }  // namespace vexmora::test

@@ -133,7 +133,7 @@ TEST_F(StreamCopyFit, EditsOfTheKeptStreamsAreRefused) {
       {"crop", KeepMov,
        [](TOutFileSet& e) {
          e.chkCropChecked = true;
-         e.edtCropTopText = "8";
+         e.edtCropTopText = std::string("8");
        },
        pictures},
       {"volume", KeepM4a,
