@@ -5,21 +5,11 @@
 
 #include "engine/transcode_run.h"
 #include "medialib/logger.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
 namespace {
-
-std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* pattern, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof(buffer), pattern, args);
-  va_end(args);
-  return buffer;
-}
 
 int64_t CurrentSize(AVFormatContext* output) {
   if (output->pb == nullptr) return 0;
@@ -44,7 +34,7 @@ void TRun::PrintReport(bool isLastReport, int fileIndex) {
     const float streamQuality = Quantiser(ost);
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
       if (videoSeen) {
-        line += Format("q=%2.1f ", static_cast<double>(streamQuality));
+        line += FormatText("q=%2.1f ", static_cast<double>(streamQuality));
       } else if (ost.show_fps == 1) {
         videoSeen = true;
         const double elapsed = static_cast<double>(av_gettime() - T.Ftimer_start) / 1000000.0;
@@ -52,13 +42,13 @@ void TRun::PrintReport(bool isLastReport, int fileIndex) {
         if (frameNumber < 1) return;  // nothing to show yet
         fps = elapsed > 1 ? static_cast<int>(frameNumber / elapsed + 0.5) : 0;
         quality = streamQuality;
-        line += Format("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, static_cast<double>(quality));
+        line += FormatText("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, static_cast<double>(quality));
         if (isLastReport) line += "L";
         if (T.Fqp_hist) {
           const int qp = static_cast<int>(std::lrint(quality));
           if (qp >= 0 && qp < static_cast<int>(FQpHistogram.size())) ++FQpHistogram[static_cast<size_t>(qp)];
           for (int i = 0; i < 32; ++i)
-            line += Format("%X", static_cast<int>(std::lrint(std::log2(FQpHistogram[static_cast<size_t>(i)] + 1))));
+            line += FormatText("%X", static_cast<int>(std::lrint(std::log2(FQpHistogram[static_cast<size_t>(i)] + 1))));
         }
       }
     }
@@ -72,10 +62,10 @@ void TRun::PrintReport(bool isLastReport, int fileIndex) {
 
   if (!T.FOnProgress && T.Fverbose <= 0 && !isLastReport) return;
   const double bitRate = static_cast<double>(size) * 8 / minimum / 1000;
-  line += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
+  line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
                  minimum, bitRate);
   if (T.Fnb_frames_dup != 0 || T.Fnb_frames_drop != 0) {
-    line += Format(" dup=%d drop=%d", T.Fnb_frames_dup, T.Fnb_frames_drop);
+    line += FormatText(" dup=%d drop=%d", T.Fnb_frames_dup, T.Fnb_frames_drop);
     if (T.FShowDupOrDrop && T.Fverbose >= 0 && T.FOnProgress) {
       T.FShowDupOrDrop = false;
       TFFLogger::Instance().Log(&T, llVerbose, line);

@@ -12,7 +12,7 @@ std::string DurationToText(int64_t microseconds) {
   if (!IsPlausibleDuration(std::abs(microseconds))) return "unknown";
   const int64_t seconds = microseconds / 1000000;
   const int milliseconds = static_cast<int>(microseconds % 1000000 * 1000 / 1000000);
-  return PrintfText("%.2d:%.2d:%.2d.%.3d", static_cast<int>(seconds / 3600),
+  return FormatText("%.2d:%.2d:%.2d.%.3d", static_cast<int>(seconds / 3600),
                 static_cast<int>(seconds % 3600 / 60), static_cast<int>(seconds % 60),
                 milliseconds);
 }

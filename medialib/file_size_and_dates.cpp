@@ -60,10 +60,10 @@ int64_t GetFileSize(const std::string& fileName) {
 
 std::string SizeToText(int64_t bytes) {
   const auto value = static_cast<double>(bytes);
-  if (bytes <= 1024) return PrintfText("%d Byte", static_cast<int>(bytes));
-  if (bytes <= 1048576) return PrintfText("%.2f KB", value / 1024.0);
-  if (bytes <= 1073741824) return PrintfText("%.2f MB", value / 1048576.0);
-  return PrintfText("%.2f GB", value / 1073741824.0);
+  if (bytes <= 1024) return FormatText("%d Byte", static_cast<int>(bytes));
+  if (bytes <= 1048576) return FormatText("%.2f KB", value / 1024.0);
+  if (bytes <= 1073741824) return FormatText("%.2f MB", value / 1048576.0);
+  return FormatText("%.2f GB", value / 1073741824.0);
 }
 
 double LocalTimeOffset() {

@@ -17,15 +17,15 @@ std::string TagDescription(uint32_t tag) {
     printable = printable && chars[i] >= 32 && chars[i] <= 126;
   }
   if (printable)
-    return PrintfText("%c%c%c%c / 0x%04X", chars[0], chars[1], chars[2], chars[3], tag);
-  return PrintfText("0x%04x", tag);
+    return FormatText("%c%c%c%c / 0x%04X", chars[0], chars[1], chars[2], chars[3], tag);
+  return FormatText("0x%04x", tag);
 }
 
 std::string DescribeCodec(AVCodecID id, bool encoder, const char* contextName, uint32_t tag) {
   const AVCodec* codec = encoder ? avcodec_find_encoder(id) : avcodec_find_decoder(id);
   if (codec != nullptr) {
     const std::string longName = TrimText(codec->long_name != nullptr ? codec->long_name : "");
-    return longName.empty() ? std::string(codec->name) : PrintfText("%s(%s)", codec->name, longName.c_str());
+    return longName.empty() ? std::string(codec->name) : FormatText("%s(%s)", codec->name, longName.c_str());
   }
   if (id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
   if (contextName != nullptr && *contextName != '\0') return TrimText(std::string(contextName).substr(0, 32));

@@ -1,9 +1,9 @@
 #include "platform/text_utils.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-
-#include <algorithm>
+#include <vector>
 
 namespace vexmora {
 
@@ -32,13 +32,23 @@ std::string FillInText(const std::string& pattern, std::initializer_list<std::st
   return text + pattern.substr(from);
 }
 
-std::string PrintfText(const char* pattern, ...) {
-  char buffer[2048];
+std::string FormatText(const char* format, ...) {
   va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof(buffer), pattern, args);
+  va_start(args, format);
+  std::string text = FormatTextV(format, args);
   va_end(args);
-  return buffer;
+  return text;
+}
+
+std::string FormatTextV(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length <= 0) return {};
+  std::vector<char> buffer(static_cast<size_t>(length) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
 std::string SplitAtSeparator(std::string& text, const std::string& separator, bool keepRest) {

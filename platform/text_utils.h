@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <initializer_list>
 #include <string>
 
@@ -9,9 +10,10 @@ namespace vexmora {
 std::string TrimText(const std::string& text);
 // ASCII letters to lower case; other bytes stay.
 std::string LowerText(std::string text);
-// printf into a string (at most 2047 characters), for the program's own
-// fixed patterns only.
-std::string PrintfText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// printf into a string of any length, for the program's own fixed patterns
+// only.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 // Returns the text before the first `separator` (all of it when there is
 // none); with `keepRest` the variable keeps only what follows the separator.
 std::string SplitAtSeparator(std::string& text, const std::string& separator, bool keepRest);

@@ -11,7 +11,7 @@
 #include "medialib/unicode_io.h"
 #include "probe/container_fields.h"
 #include "probe/file_info_text.h"
-#include "probe/text_format.h"
+#include "platform/text_utils.h"
 
 namespace vexmora {
 
