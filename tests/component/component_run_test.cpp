@@ -176,7 +176,9 @@ TEST_F(ComponentPreview, TabsAreMadeAndShownInTheMainThreadAndGoWithTheirTask) {
   TMainThreadDispatcher::Instance().WaitUntil([this] { return RunOver.load(); });
   // The tabs' last pictures and their ends follow the run's end notice.
   TMainThreadDispatcher::Instance().WaitUntil([this] { return Tabs == 2 && AliveTabs == 0; });
-  EXPECT_GT(Shown, 2);
+  // Each tab shows at least its task's last picture; how many more depends
+  // on how fast the main thread takes them.
+  EXPECT_GE(Shown, Tabs);
   EXPECT_EQ(Pictures, 0);
   WaitForRunOver();
 }

@@ -27,15 +27,6 @@ QString BusConfig(const QString& folder) {
       .arg(folder);
 }
 
-void EndProcess(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
-  process.terminate();
-  if (!process.waitForFinished(3000)) {
-    process.kill();
-    process.waitForFinished(3000);
-  }
-}
-
 }  // namespace
 
 TestBus::TestBus() {
@@ -46,30 +37,26 @@ TestBus::TestBus() {
   if (!file.open(QIODevice::WriteOnly)) return;
   file.write(BusConfig(QString::fromStdString(m_folder.Path())).toUtf8());
   file.close();
-  m_daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-  if (!m_daemon.waitForStarted(5000)) return;
-  const QDeadlineTimer deadline(5000);
-  while (!m_daemon.canReadLine() && !deadline.hasExpired()) m_daemon.waitForReadyRead(100);
-  m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+  if (!m_daemon.Start("dbus-daemon", {"--config-file=" + config.toStdString(), "--nofork", "--print-address=1"}, {},
+                      /*readOutput=*/true))
+    return;
+  m_address = QString::fromStdString(m_daemon.ReadLine(std::chrono::seconds(5))).trimmed();
 }
 
 TestBus::~TestBus() {
   QDBusConnection::disconnectFromBus(m_connectionName);
-  EndProcess(m_service);
-  EndProcess(m_daemon);
+  m_service.End();
+  m_daemon.End();
 }
 
 QDBusConnection TestBus::Connection() const { return QDBusConnection::connectToBus(m_address, m_connectionName); }
 
 bool TestBus::StartService(const QString& program, const QStringList& arguments, const QString& service) {
   if (!Running()) return false;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-  m_service.setProcessEnvironment(environment);
-  m_service.setProcessChannelMode(QProcess::ForwardedChannels);
-  m_service.start(program, arguments);
-  if (!m_service.waitForStarted(5000)) return false;
+  std::vector<std::string> texts;
+  for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+  if (!m_service.Start(program.toStdString(), texts, {"DBUS_SESSION_BUS_ADDRESS=" + m_address.toStdString()}))
+    return false;
   const QDBusConnection bus = Connection();
   const QDeadlineTimer deadline(10000);
   while (!deadline.hasExpired()) {

@@ -4,11 +4,11 @@
 // object, and a connection to it.
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QString>
 #include <memory>
 
 #include "tests/fixtures/temp_dir.h"
+#include "tests/gui/child_process.h"
 
 namespace vexmora::test {
 
@@ -29,8 +29,8 @@ class TestBus {
 
  private:
   TTempDir m_folder;
-  QProcess m_daemon;
-  QProcess m_service;
+  TChildProcess m_daemon;
+  TChildProcess m_service;
   QString m_address;
   QString m_connectionName;
 };
