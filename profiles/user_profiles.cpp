@@ -98,16 +98,16 @@ TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userG
   return store.WriteProfile(userGroup, profile.Title, profile.ProfileString) ? smSavedNew : smNothingSaved;
 }
 
-bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
+void EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
                            const std::string& userGroup, TSaveMode mode,
                            const TUserProfile& profile) {
   const int32_t group = editorLists.FindGroup(userGroup);
   if (mode == smOverwritten) {
     const int32_t row = RowOfTitle(table, editorLists, group, profile.Title);
     if (row >= 0) table.SetCell(group, row, profile.Cell);
-    return group >= 0;
+    return;
   }
-  if (mode != smSavedNew) return group >= 0;
+  if (mode != smSavedNew) return;
 
   const bool existed = group >= 0;
   const int32_t column = existed ? group : static_cast<int32_t>(editorLists.Groups().size());
@@ -115,7 +115,6 @@ bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
       existed ? editorLists.Groups()[static_cast<std::size_t>(group)].KeyCount - 1 : 0;
   table.SetCell(column, row, profile.Cell);
   editorLists.Tree().SaveAsProfile(existed, userGroup);
-  return existed;
 }
 
 bool RenameUserProfile(const TProfileStore& store, TProfileTable& table, TProfileLists& editorLists,

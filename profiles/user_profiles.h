@@ -55,9 +55,8 @@ TSaveMode SaveUserProfileAs(const TProfileStore& store, const std::string& userG
                             const std::function<bool(const std::string& title)>& confirmOverwrite);
 
 // The editor's part after a save: a new profile enters the table and the
-// tree of the editor's lists; an overwritten one replaces its cell. Returns whether the
-// user-defined group had an entry before (the other windows' `groupExisted`).
-bool EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
+// tree of the editor's lists; an overwritten one replaces its cell.
+void EnterSavedUserProfile(TProfileTable& table, TProfileLists& editorLists,
                            const std::string& userGroup, TSaveMode mode,
                            const TUserProfile& profile);
 
