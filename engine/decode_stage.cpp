@@ -153,22 +153,10 @@ int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packe
   }
   switch (ist.st->codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-      result = DecodeAudio(ist, packet);
-      if (result >= 0) {
-        while (avcodec_receive_frame(ist.dec.get(), FFrame.get()) >= 0) {
-          HandleDecodedAudio(ist, istIndex, FFrame.get());
-          av_frame_unref(FFrame.get());
-        }
-      }
+      result = Decode(ist, istIndex, packet, &TRun::HandleDecodedAudio);
       break;
     case AVMEDIA_TYPE_VIDEO:
-      result = DecodeVideo(ist, packet);
-      if (result >= 0) {
-        while (avcodec_receive_frame(ist.dec.get(), FFrame.get()) >= 0) {
-          HandleDecodedVideo(ist, istIndex, FFrame.get());
-          av_frame_unref(FFrame.get());
-        }
-      }
+      result = Decode(ist, istIndex, packet, &TRun::HandleDecodedVideo);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       result = DecodeSubtitle(ist, istIndex, packet);
@@ -180,14 +168,14 @@ int TRun::ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packe
   return result < 0 ? -1 : 0;
 }
 
-int TRun::DecodeAudio(TAVInputStream& ist, const AVPacket* packet) {
+int TRun::Decode(TAVInputStream& ist, int istIndex, const AVPacket* packet, TFrameHandler handle) {
   const int sent = avcodec_send_packet(ist.dec.get(), packet);
-  return sent == AVERROR_EOF ? 0 : sent;
-}
-
-int TRun::DecodeVideo(TAVInputStream& ist, const AVPacket* packet) {
-  const int sent = avcodec_send_packet(ist.dec.get(), packet);
-  return sent == AVERROR_EOF ? 0 : sent;
+  if (sent < 0 && sent != AVERROR_EOF) return sent;
+  while (avcodec_receive_frame(ist.dec.get(), FFrame.get()) >= 0) {
+    (this->*handle)(ist, istIndex, FFrame.get());
+    av_frame_unref(FFrame.get());
+  }
+  return 0;
 }
 
 void TRun::HandleDecodedAudio(TAVInputStream& ist, int istIndex, AVFrame* frame) {

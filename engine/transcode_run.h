@@ -100,8 +100,11 @@ class TRun {
   // Without a packet the decoder is drained; `flushEncoders` then drains the
   // encoders it feeds too.
   int ProcessPacket(TAVInputStream& ist, int istIndex, const AVPacket* packet, bool flushEncoders);
-  int DecodeAudio(TAVInputStream& ist, const AVPacket* packet);
-  int DecodeVideo(TAVInputStream& ist, const AVPacket* packet);
+  // Sends the packet (none: drain) to the stream's decoder and hands every
+  // frame it has ready to `handle`; a negative error code when the decoder
+  // refused the packet.
+  using TFrameHandler = void (TRun::*)(TAVInputStream&, int, AVFrame*);
+  int Decode(TAVInputStream& ist, int istIndex, const AVPacket* packet, TFrameHandler handle);
   int DecodeSubtitle(TAVInputStream& ist, int istIndex, const AVPacket* packet);
   void HandleDecodedAudio(TAVInputStream& ist, int istIndex, AVFrame* frame);
   void HandleDecodedVideo(TAVInputStream& ist, int istIndex, AVFrame* frame);
