@@ -376,8 +376,12 @@ TEST_F(OptionEffectsTest, EachEffectSetInTheEditorShowsInTheConvertedPictures) {
        [&imageFile](OptionEditor& editor) {
          editor.pgcOptions->setCurrentWidget(editor.tabAddTextImage);
          Tick(editor, "chkAddImage");
+         // The name typed into the dialog's name field, as a person does:
+         // selectFile does not take while the dialog still reads the folder.
          ClickAndAnswer<QFileDialog>(Find<QWidget>(editor, "btnImageFile"), [&imageFile](QFileDialog& dialog) {
-           dialog.selectFile(QString::fromStdString(imageFile));
+           auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+           ASSERT_NE(name, nullptr);
+           name->setText(QString::fromStdString(imageFile));
          });
          EXPECT_EQ(editor.tabAddTextImage->edtImageFile->text().toStdString(), imageFile);
          EXPECT_FALSE(editor.tabAddTextImage->imgImagePreview->pixmap().isNull());
